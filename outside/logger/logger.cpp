@@ -1,0 +1,135 @@
+// Stand-in for the outside logger: real lines with time, level, module id,
+// source file, line, function and text, written to standard error.
+#include "kexon_oru_logger.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Log {
+    std::string module_id;
+    std::string group_id;
+};
+
+struct Logger {
+    std::mutex mutex;
+    std::list<Log> logs;
+    int level = ORU_LOG_ERROR;
+    oru_logger_line_hook hook = nullptr;
+    void* hook_context = nullptr;
+    bool fail_get_log = false;
+    bool fail_log = false;
+};
+
+Logger& logger()
+{
+    static Logger instance;
+    return instance;
+}
+
+const char* level_name(int level)
+{
+    switch (level) {
+    case ORU_LOG_ERROR: return "ERROR";
+    case ORU_LOG_INFORMATION: return "INFO";
+    case ORU_LOG_TRACE: return "TRACE";
+    default: return "?";
+    }
+}
+
+std::string timestamp()
+{
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[40];
+    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(millis));
+    return text;
+}
+
+const char* or_empty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+void* oru_get_log(const char* module_id, const char* group_id)
+{
+    Logger& state = logger();
+    std::lock_guard lock(state.mutex);
+    if (state.fail_get_log)
+        return nullptr;
+    state.logs.push_back({or_empty(module_id), or_empty(group_id)});
+    return &state.logs.back();
+}
+
+int oru_log(void* log, int level, const char* file_name, int line, const char* function_name, const char* text)
+{
+    Logger& state = logger();
+    std::lock_guard lock(state.mutex);
+    if (state.fail_log || !log)
+        return 1;
+    const Log& owner = *static_cast<const Log*>(log);
+    if (state.hook)
+        state.hook(state.hook_context, level, owner.module_id.c_str(), owner.group_id.c_str(), or_empty(file_name),
+                   line, or_empty(function_name), or_empty(text));
+    if (level <= state.level)
+        std::fprintf(stderr, "%s %-5s [%s] %s:%d %s: %s\n", timestamp().c_str(), level_name(level),
+                     owner.module_id.c_str(), or_empty(file_name), line, or_empty(function_name), or_empty(text));
+    return 0;
+}
+
+int oru_free_log(const char* module_id, const char* group_id)
+{
+    Logger& state = logger();
+    std::lock_guard lock(state.mutex);
+    for (auto log = state.logs.begin(); log != state.logs.end(); ++log) {
+        if (log->module_id == or_empty(module_id) && log->group_id == or_empty(group_id)) {
+            state.logs.erase(log);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void oru_logger_set_level(int level)
+{
+    std::lock_guard lock(logger().mutex);
+    logger().level = level;
+}
+
+void oru_logger_set_line_hook(oru_logger_line_hook hook, void* context)
+{
+    std::lock_guard lock(logger().mutex);
+    logger().hook = hook;
+    logger().hook_context = context;
+}
+
+void oru_logger_fail_get_log(int fail)
+{
+    std::lock_guard lock(logger().mutex);
+    logger().fail_get_log = fail != 0;
+}
+
+void oru_logger_fail_log(int fail)
+{
+    std::lock_guard lock(logger().mutex);
+    logger().fail_log = fail != 0;
+}
+
+int oru_logger_live_logs(void)
+{
+    std::lock_guard lock(logger().mutex);
+    return static_cast<int>(logger().logs.size());
+}

@@ -1,0 +1,18 @@
+// Page memory straight from the operating system. Thread-safe.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Size of one page in bytes.
+std::size_t page_size();
+
+// Zeroed, readable and writable pages covering at least size bytes; null when refused.
+void* page_alloc(std::size_t size);
+
+// Releases a whole block from page_alloc; size is the size it was asked with.
+// False when the platform refuses.
+bool page_free(void* block, std::size_t size);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform {
+
+const char* const module_extension = "so";
+
+namespace {
+
+// Internal linkage: its address always lies in the module this file is linked into.
+const char anchor = 0;
+
+// dlclose on a handle that is no longer loaded is undefined, so the loads made
+// through this module are counted and a stale handle is refused instead.
+struct Load_counts {
+    std::mutex mutex;
+    std::unordered_map<void*, int> counts;
+};
+
+Load_counts& load_counts()
+{
+    static auto* counts = new Load_counts;  // outlives every static destructor
+    return *counts;
+}
+
+void* remember(void* handle)
+{
+    if (handle) {
+        auto& loads = load_counts();
+        std::lock_guard lock(loads.mutex);
+        ++loads.counts[handle];
+    }
+    return handle;
+}
+
+std::string directory_of(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string module_file_name(std::string_view base)
+{
+    return std::string(base) + "." + module_extension;
+}
+
+LibraryHandle load_library(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    std::string_view text(name);
+    if (text.find('/') != std::string_view::npos)
+        return remember(dlopen(name, RTLD_NOW | RTLD_LOCAL));
+    if (void* loaded = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        return remember(loaded);
+    std::string beside = directory_of(module_path(this_module()));
+    if (!beside.empty()) {
+        std::string path = beside + "/" + name;
+        if (access(path.c_str(), F_OK) == 0)
+            return remember(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    }
+    return remember(dlopen(name, RTLD_NOW | RTLD_LOCAL));
+}
+
+bool free_library(LibraryHandle library)
+{
+    if (!library)
+        return false;
+    auto& loads = load_counts();
+    {
+        std::lock_guard lock(loads.mutex);
+        auto found = loads.counts.find(library);
+        if (found == loads.counts.end())
+            return false;
+        if (--found->second == 0)
+            loads.counts.erase(found);
+    }
+    return dlclose(library) == 0;
+}
+
+void* find_symbol(LibraryHandle library, const char* name)
+{
+    if (!library || !name)
+        return nullptr;
+    return dlsym(library, name);
+}
+
+std::string module_path(LibraryHandle library)
+{
+    link_map* map = nullptr;
+    if (library && dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    if (library && !map)
+        return {};
+    // The executable's own link map has an empty name.
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    return std::string(path, static_cast<size_t>(length));
+}
+
+LibraryHandle this_module()
+{
+    Dl_info info{};
+    if (!dladdr(&anchor, &info) || !info.dli_fname)
+        return nullptr;
+    // The handle stays valid while this code runs; the probe's own load is dropped.
+    void* self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (self)
+        dlclose(self);
+    return self;
+}
+
+}  // namespace platform

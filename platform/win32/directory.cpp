@@ -1,0 +1,102 @@
+#include "platform/directory.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::wstring widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+// False when the name has no exact 8-bit form in the current code page.
+bool narrow(const wchar_t* wide, std::string& text)
+{
+    if (!*wide)
+        return false;
+    BOOL lossy = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
+    if (length <= 1 || lossy)
+        return false;
+    std::vector<char> buffer(static_cast<size_t>(length));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, buffer.data(), length, nullptr, nullptr);
+    text.assign(buffer.data());
+    return true;
+}
+
+EntryKind kind_of(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::character_device;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryKind::directory;
+    return EntryKind::regular_file;
+}
+
+}  // namespace
+
+bool list_directory(const std::string& directory,
+                    const std::function<void(const std::string& name, EntryKind kind)>& visit)
+{
+    std::wstring pattern = widen(directory);
+    if (pattern.empty())
+        return false;
+    wchar_t last = pattern.back();
+    if (last != L'/' && last != L':' && last != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        std::string name;
+        if (narrow(entry.cFileName, name) || narrow(entry.cAlternateFileName, name))
+            visit(name, kind_of(entry.dwFileAttributes));
+        else
+            visit("?", EntryKind::none);
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return true;
+}
+
+std::string absolute_path(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    DWORD length = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return {};
+    std::string full(length, '\0');
+    length = GetFullPathNameA(path.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return {};
+    full.resize(length);
+    return full;
+}
+
+std::string current_directory()
+{
+    DWORD length = GetCurrentDirectoryA(0, nullptr);
+    if (length == 0)
+        return {};
+    std::string path(length, '\0');
+    length = GetCurrentDirectoryA(length, path.data());
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    return path;
+}
+
+}  // namespace platform

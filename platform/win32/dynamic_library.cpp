@@ -1,0 +1,81 @@
+#include "platform/dynamic_library.h"
+
+#include <windows.h>
+
+namespace platform {
+
+const char* const module_extension = "dll";
+
+namespace {
+
+// Internal linkage: its address always lies in the module this file is linked into.
+const char anchor = 0;
+
+std::string directory_of(const std::string& path)
+{
+    auto separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+}  // namespace
+
+std::string module_file_name(std::string_view base)
+{
+    return std::string(base) + "." + module_extension;
+}
+
+LibraryHandle load_library(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    std::string_view text(name);
+    if (text.find_first_of("\\/") != std::string_view::npos)
+        return LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (GetModuleHandleA(name))
+        return LoadLibraryA(name);
+    std::string beside = directory_of(module_path(this_module()));
+    if (!beside.empty()) {
+        std::string path = beside + "\\" + name;
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return LoadLibraryA(name);
+}
+
+bool free_library(LibraryHandle library)
+{
+    return library && FreeLibrary(static_cast<HMODULE>(library)) != 0;
+}
+
+void* find_symbol(LibraryHandle library, const char* name)
+{
+    if (!library || !name)
+        return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::string module_path(LibraryHandle library)
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path.data(),
+                                          static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);  // truncated: ask again with more room
+    }
+}
+
+LibraryHandle this_module()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       &anchor, &self);
+    return self;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/page_memory.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::size_t page_size()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+void* page_alloc(std::size_t size)
+{
+    return VirtualAlloc(nullptr, size == 0 ? 1 : size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+bool page_free(void* block, std::size_t)
+{
+    return block && VirtualFree(block, 0, MEM_RELEASE) != 0;
+}
+
+}  // namespace platform

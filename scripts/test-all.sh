@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds every configuration and runs every test.
+# Prints CTest's summary per configuration; fails when any test fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
+
+jobs=$(nproc)
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/wine-prefix"
+failed=()
+summaries=()
+
+run_configuration() {
+  local preset=$1
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >"build/$preset.log" 2>&1 && cmake --build --preset "$preset" -j "$jobs" >>"build/$preset.log" 2>&1
+  local built=$?
+  if [ $built -ne 0 ]; then
+    tail -n 60 "build/$preset.log"
+    failed+=("$preset (build)")
+    return
+  fi
+  echo "=== $preset: test"
+  local log="build/$preset/ctest.log"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    failed+=("$preset (tests)")
+  fi
+  summaries+=("$preset: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
+}
+
+mkdir -p build
+if [ ! -d "$WINEPREFIX" ]; then
+  # Create the wine prefix once, before parallel tests start wine processes.
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+fi
+
+for preset in linux linux-asan windows; do
+  run_configuration "$preset"
+done
+
+echo "=== benchmarks: build only"
+if ! { cmake --preset linux-release >build/linux-release.log 2>&1 && cmake --build --preset linux-release -j "$jobs" >>build/linux-release.log 2>&1; }; then
+  tail -n 40 build/linux-release.log
+  failed+=("linux-release (benchmark build)")
+fi
+
+echo
+echo "=== Summary"
+for line in "${summaries[@]}"; do echo "$line"; done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All configurations passed."

@@ -1,0 +1,22 @@
+#include "platform/page_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(PageMemory, BlocksArePageAlignedZeroedAndWritable)
+{
+    std::size_t page = platform::page_size();
+    ASSERT_GE(page, 4096u);
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, page, page + 1, 10 * page}) {
+        auto* block = static_cast<unsigned char*>(platform::page_alloc(size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % page, 0u);
+        for (std::size_t i = 0; i < size; ++i)
+            ASSERT_EQ(block[i], 0) << "byte " << i << " of " << size;
+        if (size)
+            block[size - 1] = 0xAB;
+        EXPECT_TRUE(platform::page_free(block, size));
+    }
+    EXPECT_FALSE(platform::page_free(nullptr, 1));
+}
