@@ -4,6 +4,7 @@
 #include "unified_sdk_kernel/growable_array.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kernel {
