@@ -1,11 +1,11 @@
 // Arming, disarming and the software trigger.
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "camera_sdk/acquisition.h"
 #include "camera_sdk/acquisition_run.h"
 #include "camera_sdk/camera_access.h"
-#include "camera_sdk/error_texts.h"
 #include "camera_sdk/frame_layout.h"
 #include "camera_sdk/log.h"
 #include "camera_sdk/thread_error_block.h"
@@ -102,9 +102,10 @@ int arm(Camera_instance& camera, void* handle, int frames)
     if (status) {
         KX_ERROR("Calling camera arm command failed with error %d", status);
         // The device module may have started on the new slots: leave the camera stopped.
+        std::string error = thread_error_block().last_error_text;
         char reply[128] = {};
         send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
-        set_last_error(error_text(status));
+        set_last_error(error.c_str());
         return status;
     }
     camera.retired_buffers.clear();

@@ -28,21 +28,21 @@ int exchange(Data_call call, Device_target target, const char* command, void* bu
     return call(target.device, command, buffer, size);
 }
 
-int finish(const char* command, int status, std::string_view reply, bool scan)
+int finish(const char* function, const char* command, int status, std::string_view reply, bool scan)
 {
     std::string reply_text(reply);
-    KX_TRACE("Sending command '%s' returns response '%s'", command, reply_text.c_str());
+    log_line(Log_level::trace, __LINE__, function, "Sending command '%s' returns response '%s'", command, reply_text.c_str());
     if (scan) {
         if (auto hit = find_firmware_error(reply)) {
             std::string message(*hit);
-            KX_ERROR("Sending command '%s' failed with error message '%s'", command, message.c_str());
+            log_line(Log_level::error, __LINE__, function, "Sending command '%s' failed with error message '%s'", command, message.c_str());
             set_last_error(("error - " + message).c_str());
             return KX_CAMERA_FIRMWARE_COMMAND;
         }
     }
     if (status == 0)
         return 0;
-    KX_ERROR("Sending command '%s' failed with error code '%d'", command, status);
+    log_line(Log_level::error, __LINE__, function, "Sending command '%s' failed with error code '%d'", command, status);
     return fail(status);
 }
 
@@ -54,7 +54,7 @@ int send_get_command_internal(Device_target target, const char* command, char* r
     KX_TRACE("Enter send_get_command_internal()with command '%s'", command);
     int status = exchange(main_api().kx_get_data, target, command, reply, reply_size);
     auto text = bounded_text(reply, static_cast<std::size_t>(std::max(reply_size, 0)));
-    return finish(command, status, text, reply != nullptr);
+    return finish(__func__, command, status, text, reply != nullptr);
 }
 
 int send_set_command_internal(Device_target target, const char* command, void* value, int value_size)
@@ -63,7 +63,7 @@ int send_set_command_internal(Device_target target, const char* command, void* v
     int status = exchange(main_api().kx_set_data, target, command, value, value_size);
     auto room = static_cast<std::size_t>(std::clamp(value_size, 0, set_reply_room));
     auto text = bounded_text(static_cast<const char*>(value), room);
-    return finish(command, status, text, value != nullptr);
+    return finish(__func__, command, status, text, value != nullptr);
 }
 
 }  // namespace camera_sdk
