@@ -65,6 +65,7 @@ protected:
     {
         scripted_reset();
         script_standard_camera();
+        script();
         scripted_add_device("dev1");
         ASSERT_EQ(kx_camera_open_sdk(), 0);
         char serials[256];
@@ -78,6 +79,9 @@ protected:
         kx_camera_close_sdk();
         EXPECT_EQ(scripted_open_devices(), 0);
     }
+
+    // Replies of this fixture's camera beyond the standard ones, set before it opens.
+    virtual void script() {}
 
     std::vector<std::string> sent() const { return commands_of("dev1"); }
     void forget_sent() { scripted_clear_commands("dev1"); }
