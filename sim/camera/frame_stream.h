@@ -57,8 +57,7 @@ public:
     void fill(std::size_t k, std::span<std::uint8_t> unit) const;
 
 private:
-    std::uint16_t word(std::uint64_t index) const;  // 16-bit word of the frame data
-    std::uint16_t pixel_word(std::uint64_t index) const;
+    void fill_packed(std::uint64_t first, std::uint64_t last, std::uint8_t* out) const;
 
     Frame_shape shape_;
     std::uint32_t frame_count_;

@@ -55,12 +55,14 @@ struct Frame {
 };
 
 // Reads units until one whole frame of width x height pixels has come; units
-// before a valid frame start are skipped. nullopt when the camera stops sending first.
-inline std::optional<Frame> read_frame(sim::Sim_camera& camera, int width, int height) {
+// before a valid frame start are skipped. nullopt when the camera stops sending
+// first; answer then holds its last answer.
+inline std::optional<Frame> read_frame(sim::Sim_camera& camera, int width, int height,
+                                       sim::Data_answer* answer = nullptr) {
     std::optional<Unit> unit;
     std::optional<Block> block;
     while (!block) {
-        unit = pull(camera);
+        unit = pull(camera, answer);
         if (!unit) return std::nullopt;
         if (unit->prefix == 0x00009090) block = read_block(*unit);
     }
@@ -71,7 +73,7 @@ inline std::optional<Frame> read_frame(sim::Sim_camera& camera, int width, int h
     std::vector<std::uint8_t> data = unit->data;
     const std::size_t units = (block->bytes + image_bytes + 16379) / 16380;
     for (; frame.units < units; ++frame.units) {
-        unit = pull(camera);
+        unit = pull(camera, answer);
         if (!unit) return std::nullopt;
         EXPECT_NE(unit->prefix, 0x00009090u) << "frame start inside a frame";
         data.insert(data.end(), unit->data.begin(), unit->data.end());

@@ -157,10 +157,16 @@ TEST(SimCameraStream, FrameRateMakesTheReaderAskAgainWhenTheNextFrameIsDue) {
     ASSERT_FALSE(pull(camera, &answer));
     ASSERT_TRUE(answer.retry_at);
     EXPECT_LE(*answer.retry_at, std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
-    std::this_thread::sleep_until(*answer.retry_at);
-    const auto frame = read_frame(camera, 16, 16);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->block.frame_count, 2u);
+    // Sleeps may end a little early; the camera then names the time again.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer.retry_at && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_until(*answer.retry_at);
+        if (const auto frame = read_frame(camera, 16, 16, &answer)) {
+            EXPECT_EQ(frame->block.frame_count, 2u);
+            return;
+        }
+    }
+    FAIL() << "no second frame";
 }
 
 TEST(SimCameraStream, UnplugEndsAcquisition) {
