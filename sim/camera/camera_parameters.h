@@ -21,6 +21,9 @@ namespace sim {
 class Camera_parameters {
 public:
     explicit Camera_parameters(const kx_sim_camera_config& config);
+    // Its command table points back at it.
+    Camera_parameters(const Camera_parameters&) = delete;
+    Camera_parameters& operator=(const Camera_parameters&) = delete;
 
     // The reply to any command but the acquisition commands; running: the camera is armed.
     std::string answer(const Command_text& command, bool running);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "frame_reader.h"
@@ -167,6 +169,31 @@ TEST(SimCameraStream, FrameRateMakesTheReaderAskAgainWhenTheNextFrameIsDue) {
         }
     }
     FAIL() << "no second frame";
+}
+
+TEST(SimCameraStream, CommandsFromAnotherThreadLeaveTheStreamWhole) {
+    sim::Sim_camera camera(camera_of(256, 128, 12, true));
+    ask(camera, "arm");
+    std::atomic<bool> done{false};
+    std::thread commander([&] {
+        for (int i = 0; !done; ++i) {
+            ask(camera, "exp " + std::to_string(i % 1000));
+            ask(camera, "roi 0 0 255 127");  // refused while running
+            camera.stall_stream(false);
+            camera.commands_received();
+        }
+    });
+    const auto read_frames = [&] {
+        for (std::uint32_t count = 1; count <= 50; ++count) {
+            const auto frame = read_frame(camera, 256, 128);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->block.frame_count, count);
+            EXPECT_TRUE(sim_test::carries_test_pattern(*frame, 12));
+        }
+    };
+    read_frames();
+    done = true;
+    commander.join();
 }
 
 TEST(SimCameraStream, UnplugEndsAcquisition) {
