@@ -10,7 +10,9 @@
 // requests to the device are accepted, requests for data stall.
 //
 // Thread-safe: the bus calls in from its threads, tests inject faults and read
-// the command record from theirs. Bus_link calls are made without the state lock.
+// the command record from theirs. Bus_link::data_ready is called without the
+// state lock, but under the link's own lock, which unplugged() takes: the bus
+// must not hold a lock that data_ready needs while it calls unplugged().
 #pragma once
 
 #include <chrono>
