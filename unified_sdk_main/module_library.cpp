@@ -25,9 +25,4 @@ Module_library::~Module_library()
         platform::free_library(library_);
 }
 
-void* Module_library::symbol(const char* name) const
-{
-    return failed_ ? nullptr : platform::find_symbol(interface_.library, name);
-}
-
 }  // namespace kx

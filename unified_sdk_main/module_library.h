@@ -32,9 +32,6 @@ public:
     bool failed() const { return failed_; }
     const Module_interface& entry() const { return interface_; }
 
-    // An exported symbol; null when the library failed.
-    void* symbol(const char* name) const;
-
 private:
     bool failed_ = false;
     void* library_ = nullptr;
