@@ -42,6 +42,18 @@ bool copy_terminated(std::string_view text, char* buffer, int size)
     return copied == text.size();
 }
 
+// The module name of a device module; null for any other library, including
+// one whose type is null.
+const char* device_module_name(const Kernel_services& kernel, void* library)
+{
+    auto get_type = reinterpret_cast<kx_module_get_type_fn>(kernel.get_module_function(library, "kx_module_get_type"));
+    const char* type = get_type ? get_type() : nullptr;
+    if (!type || std::strcmp(type, KX_MODULE_TYPE_DEVICE) != 0)
+        return nullptr;
+    auto get_name = reinterpret_cast<kx_module_get_name_fn>(kernel.get_module_function(library, "kx_module_get_name"));
+    return get_name ? get_name() : nullptr;
+}
+
 }  // namespace
 
 Device_manager::Device_manager(const Kernel_binding& binding)
@@ -89,11 +101,8 @@ void Device_manager::process_module(const std::string& directory, const char* fi
     void* probe = kernel.load_module(path.c_str());
     if (!probe)
         return;
-    auto get_type = reinterpret_cast<kx_module_get_type_fn>(kernel.get_module_function(probe, "kx_module_get_type"));
-    const char* type = get_type ? get_type() : nullptr;
-    auto get_name = reinterpret_cast<kx_module_get_name_fn>(kernel.get_module_function(probe, "kx_module_get_name"));
-    const char* name = get_name ? get_name() : nullptr;
-    if (!type || std::strcmp(type, KX_MODULE_TYPE_DEVICE) != 0 || !name) {
+    const char* name = device_module_name(kernel, probe);
+    if (!name) {
         kernel.unload_module(probe);
         return;
     }
