@@ -60,7 +60,7 @@ Device_manager::Device_manager(const Kernel_binding& binding)
     : binding_(binding),
       modules_(Kernel_allocator<Device_module>(binding)),
       module_names_(Kernel_allocator<char>(binding)),
-      open_devices_(Kernel_allocator<Device_handle*>(binding))
+      open_devices_(Kernel_allocator<Device_handle>(binding))
 {
 }
 
@@ -68,7 +68,7 @@ Device_manager::~Device_manager()
 {
     // Devices first: a module is never uninitialised under a device it made.
     while (!open_devices_.empty())
-        release(*open_devices_.begin());
+        release(open_devices_.begin());
     while (!modules_.empty())
         modules_.pop_front();
 }
@@ -142,11 +142,13 @@ int Device_manager::open_device(const char* module_name, const char* device_id, 
     if (!module || !device_id)
         return KX_ERROR_OPEN_DEVICE;
     binding_.trace(source, __LINE__, "Device_manager::open_device", "returned module = %" PRIxPTR, address(module));
-    void* device = nullptr;
-    if (module->create(device_id, &device) != KX_OK)
+    // The handle's storage is taken before the device exists, so no device is left without one.
+    Device_handle& opened = open_devices_.emplace_back(Device_handle{nullptr, module});
+    if (module->create(device_id, &opened.device) != KX_OK) {
+        open_devices_.pop_back();
         return KX_ERROR_OPEN_DEVICE;
-    *handle = new Device_handle{device, module};
-    open_devices_.insert(*handle);
+    }
+    *handle = &opened;
     return KX_OK;
 }
 
@@ -154,17 +156,18 @@ int Device_manager::close_device(Device_handle* handle)
 {
     std::lock_guard lock(devices_);
     // Only handles this manager handed out and has not closed yet.
-    if (open_devices_.count(handle) == 0)
+    auto open = std::find_if(open_devices_.begin(), open_devices_.end(),
+                             [&](const Device_handle& candidate) { return &candidate == handle; });
+    if (open == open_devices_.end())
         return KX_ERROR_CLOSE_DEVICE;
-    release(handle);
+    release(open);
     return KX_OK;
 }
 
-void Device_manager::release(Device_handle* handle)
+void Device_manager::release(Open_devices::iterator handle)
 {
     handle->module->destroy(handle->device);
     open_devices_.erase(handle);
-    delete handle;
 }
 
 int Device_manager::get_device_ids(char* buffer, int size)

@@ -7,7 +7,6 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <set>
 
 // What kx_open_device hands out: the module's device and the module that owns it.
 struct Device_handle {
@@ -45,14 +44,15 @@ public:
 private:
     void process_module(const std::string& directory, const char* file_name);
     static void discover_module_callback(void* context, const char* file_name);
-    void release(Device_handle* handle);
+    using Open_devices = std::list<Device_handle, Kernel_allocator<Device_handle>>;
+    void release(Open_devices::iterator handle);
 
     const Kernel_binding& binding_;
     std::list<Device_module, Kernel_allocator<Device_module>> modules_;
     Kernel_string module_names_;
     bool failed_ = false;
     std::mutex devices_;
-    std::set<Device_handle*, std::less<>, Kernel_allocator<Device_handle*>> open_devices_;
+    Open_devices open_devices_;  // the handles given out are these elements
 };
 
 }  // namespace kx
