@@ -78,21 +78,23 @@ TEST_F(CameraLifecycle, OpenReadsFeaturesAndStopsTheCamera)
 
 TEST(CameraOpen, BySerialNumberUnknownValidAndUnplugged)
 {
+    // Serial numbers no other test uses: the map of serial numbers lives as long as the process.
     scripted_reset();
     script_standard_camera();
-    scripted_add_device("dev1");
+    scripted_set_reply("sernum", "SN-OPEN-1");
+    scripted_add_device("dev-open");
     ASSERT_EQ(kx_camera_open_sdk(), 0);
     void* camera = nullptr;
-    EXPECT_EQ(kx_camera_open_camera("SN001", &camera), 1002);  // not discovered yet
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 1002);  // not discovered yet
     EXPECT_STREQ(kx_camera_get_last_error(), "error - Unsupported");
     char serials[64];
     ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
-    EXPECT_EQ(kx_camera_open_camera("SN002", &camera), 1002);
-    ASSERT_EQ(kx_camera_open_camera("SN001", &camera), 0);
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-2", &camera), 1002);
+    ASSERT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 0);
     ASSERT_EQ(kx_camera_close_camera(camera), 0);
 
-    scripted_remove_device("dev1");  // unplugged
-    EXPECT_EQ(kx_camera_open_camera("SN001", &camera), 9);
+    scripted_remove_device("dev-open");  // unplugged
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 9);
     EXPECT_STREQ(kx_camera_get_last_error(), "error - Failed to open device");
     EXPECT_EQ(kx_camera_close_sdk(), 0);
 }
