@@ -24,6 +24,8 @@ bool allocation_failed(const Channel& channel, const char* message)
 // the worker so that a stop request is seen between passes.
 void read_pump(std::uint64_t argument)
 {
+    if (argument == 0)
+        return;  // a pass posted before the stop: the stopper has cleared the argument
     Channel& channel = *reinterpret_cast<Channel*>(argument);
     std::uint8_t endpoint_address = static_cast<std::uint8_t>(channel.endpoint | 0x80);
     while (!(t_thread_flags(channel.worker) & T_THREAD_DEAD)) {
@@ -98,10 +100,14 @@ bool channel_stop_pump(Channel& channel)
     return true;
 }
 
-void channel_abort(t_dev& dev, Channel& channel)
+void channel_wake(Channel& channel)
 {
     t_queue_close(channel.free_queue);
     t_queue_close(channel.active_queue);
+}
+
+void channel_cancel(t_dev& dev, Channel& channel)
+{
     for (int i = 0; i < channel.allocated; ++i)
         transfer_cancel(dev, *channel.transfers[i].transfer);
 }

@@ -131,8 +131,10 @@ bool channel_transfers_allocate(t_dev& dev, int index, int count);
 void channel_start_pump(Channel& channel);
 // Stops the pump; false when its worker did not stop (the pool must then be kept).
 bool channel_stop_pump(Channel& channel);
-// Wakes readers waiting on the channel's queues and cancels its requests.
-void channel_abort(t_dev& dev, Channel& channel);
+// Closes the channel's queues: the pump and readers waiting on them wake and take nothing more.
+void channel_wake(Channel& channel);
+// Cancels every request in flight on the channel and wakes its waiters.
+void channel_cancel(t_dev& dev, Channel& channel);
 void channel_release(Channel& channel);
 
 }  // namespace usb

@@ -154,11 +154,13 @@ int t_dev_close(t_dev* dev)
     if (!(dev->flags & usb::T_DEV_FLAG_OPENED))
         return 1;
     dev->calls.begin_close();
+    for (usb::Channel& channel : dev->channels)
+        usb::channel_wake(channel);
     bool stopped = true;
     for (usb::Channel& channel : dev->channels)
         stopped = usb::channel_stop_pump(channel) && stopped;
     for (usb::Channel& channel : dev->channels)
-        usb::channel_abort(*dev, channel);
+        usb::channel_cancel(*dev, channel);
     dev->calls.wait_until_none();
     if (!stopped) {
         usb::print("***ERROR***: t_dev_close() - a worker did not stop: its transfers are kept\n");

@@ -6,6 +6,7 @@
 // Static: the library this is linked into may carry its own copy of stb_sprintf.
 #define STB_SPRINTF_IMPLEMENTATION
 #define STB_SPRINTF_STATIC
+#define STB_SPRINTF_NOUNALIGNED  // no misaligned stores: sanitizers and strict targets refuse them
 #include <stb_sprintf.h>
 
 #include <cstdio>
