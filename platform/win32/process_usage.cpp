@@ -23,12 +23,12 @@ std::size_t process_thread_count()
 
 std::size_t process_private_bytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    // The commit charge: the private bytes (wine leaves the _EX form's PrivateUsage at 0).
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                              sizeof counters))
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return 0;
-    return counters.PrivateUsage;
+    return counters.PagefileUsage;
 }
 
 }  // namespace platform
