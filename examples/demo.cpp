@@ -1,0 +1,65 @@
+// Binds the module kernel as any library of the SDK does and prints its module interface.
+#include "kx_module_interface.h"
+#include "platform/dynamic_library.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+template <class Function>
+Function entry(void* library, const char* name)
+{
+    return reinterpret_cast<Function>(platform::find_symbol(library, name));
+}
+
+void print_interface(void* kernel)
+{
+    auto text = [&](const char* name) { return entry<kx_module_get_name_fn>(kernel, name)(); };
+    std::printf("module %s, type %s, version %s\n", text("kx_module_get_name"), text("kx_module_get_type"),
+                text("kx_module_get_version"));
+
+    auto services = entry<kx_get_mod_functions_fn>(kernel, "kx_get_mod_functions")();
+    auto prototype = entry<kx_get_function_text_fn>(kernel, "kx_get_function_prototype");
+    auto description = entry<kx_get_function_text_fn>(kernel, "kx_get_function_description");
+    std::printf("\n%u services:\n", services);
+    for (unsigned i = 0; i < services; ++i) {
+        std::string declaration = prototype(i);
+        std::string name = declaration.substr(0, declaration.find(" ("));
+        name = name.substr(name.find_last_of(" *") + 1);
+        std::printf("  %-24s %s\n  %-24s %s\n", name.c_str(), declaration.c_str(), "", description(i));
+    }
+
+    auto attributes = entry<kx_get_num_mod_attributes_fn>(kernel, "kx_get_num_mod_attributes")();
+    auto attribute_name = entry<kx_get_mod_attribute_text_fn>(kernel, "kx_get_mod_attribute_name");
+    auto attribute_type = entry<kx_get_mod_attribute_text_fn>(kernel, "kx_get_mod_attribute_type");
+    auto attribute_desc = entry<kx_get_mod_attribute_text_fn>(kernel, "kx_get_mod_attribute_desc");
+    auto value = entry<kx_get_mod_attribute_value_fn>(kernel, "kx_get_mod_attribute_value");
+    std::printf("\n%u attribute:\n", attributes);
+    for (unsigned i = 0; i < attributes; ++i)
+        std::printf("  \"%s\" (%s) = %" PRId64 "\n  %s\n", attribute_name(i), attribute_type(i),
+                    value(attribute_name(i)), attribute_desc(i));
+}
+
+}  // namespace
+
+int main()
+{
+    std::string file = platform::module_file_name("kexon_unified_sdk_kernel");
+    void* kernel = platform::load_library(file.c_str());
+    if (!kernel) {
+        std::fprintf(stderr, "cannot load %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("loaded %s\n", file.c_str());
+    int status = entry<kx_module_initialize_fn>(kernel, "kx_module_initialize")();
+    if (status == KX_OK) {
+        print_interface(kernel);
+        entry<kx_module_uninitialize_fn>(kernel, "kx_module_uninitialize")();
+    } else {
+        std::fprintf(stderr, "kx_module_initialize answered %d\n", status);
+    }
+    platform::free_library(kernel);
+    return status == KX_OK ? 0 : 1;
+}
