@@ -14,6 +14,12 @@ int unsupported() { return fail(KX_CAMERA_UNSUPPORTED); }
 int invalid_operation() { return fail(KX_CAMERA_INVALID_OPERATION); }
 int unreadable_reply() { return fail(KX_ERROR_GET_DATA); }
 
+int refused(const char* what)
+{
+    KX_ERROR("The system refused a resource: %s", what);
+    return fail(KX_ERROR_MEMORY_DEALLOCATE);
+}
+
 int get_reply(Camera_instance& camera, const char* command, std::string_view& reply)
 {
     auto& buffer = thread_error_block().response_buffer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,15 +19,30 @@ int invalid_parameter();  // 1003
 int unsupported();        // 1002
 int invalid_operation();  // 1004
 int unreadable_reply();   // 6: the reply holds no value of the expected form
+int refused(const char* what);  // 1: the system refused memory or a thread
+
+// Runs body() so that no exception leaves a C entry point: memory or a thread
+// the system refuses answers 1 ("error - Memory deallocate error").
+template <class Body>
+int guarded(Body body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::exception& failure) {
+        return refused(failure.what());
+    }
+}
 
 // Runs body(camera) on the open camera behind handle; 1003 when there is none.
 template <class Body>
-int with_camera(void* handle, Body body)
+int with_camera(void* handle, Body body) noexcept
 {
-    auto camera = find_camera(handle);
-    if (!camera)
-        return invalid_parameter();
-    return body(*camera);
+    return guarded([&] {
+        auto camera = find_camera(handle);
+        if (!camera)
+            return invalid_parameter();
+        return body(*camera);
+    });
 }
 
 // Longest command text that fits one command transfer with its NUL.

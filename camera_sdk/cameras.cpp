@@ -81,11 +81,9 @@ int close_camera(Camera_instance& camera)
     return status;
 }
 
-}  // namespace camera_sdk
+namespace {
 
-using namespace camera_sdk;
-
-KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size)
+int discover(char* serial_numbers, int size)
 {
     if (!serial_numbers || size < 1)
         return invalid_parameter();
@@ -113,7 +111,7 @@ KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int
     return 0;
 }
 
-KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera)
+int open_camera(const char* serial_number, void** camera)
 {
     if (!serial_number || !camera)
         return invalid_parameter();
@@ -141,11 +139,30 @@ KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera
     return 0;
 }
 
+}  // namespace
+
+}  // namespace camera_sdk
+
+using namespace camera_sdk;
+
+KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size)
+{
+    return guarded([&] { return discover(serial_numbers, size); });
+}
+
+KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera)
+{
+    return guarded([&] { return open_camera(serial_number, camera); });
+}
+
 KX_CAMERA_API int kx_camera_close_camera(void* camera)
 {
-    auto instance = unregister_camera(camera);
-    if (!instance)
-        return invalid_parameter();
-    reset_thread_error_block();
-    return close_camera(*instance);
+    return guarded([&] {
+        auto instance = unregister_camera(camera);
+        if (!instance)
+            return invalid_parameter();
+        reset_thread_error_block();
+        return close_camera(*instance);
+    });
 }
+

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "camera_sdk/camera_access.h"
 #include "camera_sdk/log.h"
 #include "camera_sdk/serial_numbers.h"
 #include "camera_sdk/thread_error_block.h"
@@ -187,7 +188,10 @@ KX_CAMERA_API int kx_camera_set_camera_connect_callback(kx_camera_connect_callba
         state.connect = callback;
     }
     if (callback)
-        start_connect_disconnect_thread_if_not_started();
+        return guarded([] {
+            start_connect_disconnect_thread_if_not_started();
+            return 0;
+        });
     return 0;
 }
 
@@ -200,6 +204,9 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
         state.disconnect = callback;
     }
     if (callback)
-        start_connect_disconnect_thread_if_not_started();
+        return guarded([] {
+            start_connect_disconnect_thread_if_not_started();
+            return 0;
+        });
     return 0;
 }

@@ -1,13 +1,15 @@
 // Opening and closing the SDK.
 #include "camera_sdk/acquisition.h"
-#include "camera_sdk/camera_registry.h"
+#include "camera_sdk/camera_access.h"
 #include "camera_sdk/hotplug.h"
 #include "camera_sdk/log.h"
 #include "camera_sdk/thread_error_block.h"
 
-using namespace camera_sdk;
+namespace camera_sdk {
 
-KX_CAMERA_API int kx_camera_open_sdk(void)
+namespace {
+
+int open_sdk()
 {
     open_sdk_binding();
     reset_thread_error_block();
@@ -24,7 +26,7 @@ KX_CAMERA_API int kx_camera_open_sdk(void)
     return status;
 }
 
-KX_CAMERA_API int kx_camera_close_sdk(void)
+int close_sdk()
 {
     reset_thread_error_block();
     stop_connect_disconnect_thread_if_started();
@@ -38,4 +40,20 @@ KX_CAMERA_API int kx_camera_close_sdk(void)
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+}  // namespace camera_sdk
+
+using namespace camera_sdk;
+
+KX_CAMERA_API int kx_camera_open_sdk(void)
+{
+    return guarded(open_sdk);
+}
+
+KX_CAMERA_API int kx_camera_close_sdk(void)
+{
+    return guarded(close_sdk);
 }
