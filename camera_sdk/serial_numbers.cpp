@@ -99,16 +99,24 @@ std::vector<std::string> extract_device_ids(std::string_view list, std::string_v
     return ids;
 }
 
+std::mutex& device_open_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 int read_serial_number_and_usb_speed(const std::string& device_id, std::string& serial_number,
                                      std::string* usb_speed)
 {
     KX_TRACE("open device with deviceId: %s", device_id.c_str());
+    // A device opens once at a time: discovery and the hot-plug thread may probe the same one.
+    std::lock_guard lock(device_open_mutex());
     auto open = main_api().kx_open_device;
     Device_handle* device = nullptr;
     int status = open ? open(camera_module_name, device_id.c_str(), &device) : KX_ERROR_MEMORY_DEALLOCATE;
     if (status) {
         KX_ERROR("Error opening device  with error %d", status);
-        return status;
+        return fail(status);
     }
     KX_TRACE("Enter get_serial_number_internal()");
     status = read_text({device}, "sernum", serial_number);

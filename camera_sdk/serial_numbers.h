@@ -3,6 +3,7 @@
 // Thread-safe.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ std::optional<std::string> device_with_serial_number(const std::string& serial_n
 
 // The device ids of the camera module in a device manager's id list.
 std::vector<std::string> extract_device_ids(std::string_view list, std::string_view module_name);
+
+// Held while a device is opened, so that a probe and an open never meet on one device.
+std::mutex& device_open_mutex();
 
 // Opens the device, reads "sernum" (and "usb_speed" when asked), closes it.
 // An empty serial number is replaced by the device id.

@@ -184,3 +184,17 @@ TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(sink.count(), delivered);
 }
+
+TEST_F(Hotplug, DiscoveryAndArrivalNeverOpenOneDeviceAtOnce)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    Plug_events events;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    scripted_add_device("dev1");
+    for (int round = 1; round <= 50; ++round) {
+        scripted_hotplug(1, "dev1");  // the hot-plug thread opens dev1 to read it
+        char serials[32];
+        ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0) << round;
+        ASSERT_TRUE(eventually([&] { return events.count() == static_cast<std::size_t>(round); }));
+    }
+}
