@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "camera_sdk/camera_registry.h"
+#include "camera_sdk/log.h"
 #include "camera_sdk/reply_text.h"
 
 namespace camera_sdk {
@@ -83,7 +84,11 @@ int get_range(Camera_instance& camera, const std::string& base, Number* min, Num
         return invalid_parameter();
     if (int status = get_number(camera, (base + ".min").c_str(), min))
         return status;
-    return get_number(camera, (base + ".max").c_str(), max);
+    if (int status = get_number(camera, (base + ".max").c_str(), max))
+        return status;
+    std::string range = base + ".min: " + decimal(*min) + "  " + base + ".max: " + decimal(*max);
+    KX_TRACE("get_range returns %s", range.c_str());
+    return 0;
 }
 
 // Whole accessors: one number, one range, checked outputs.
