@@ -1,4 +1,6 @@
-// Binds the module kernel as any library of the SDK does and prints its module interface.
+// Binds the module kernel as any library of the SDK does and prints its module
+// interface, then opens the device SDK and lists the device modules it found.
+#include "kexon_unified_sdk_main.h"
 #include "kx_module_interface.h"
 #include "platform/dynamic_library.h"
 
@@ -42,6 +44,28 @@ void print_interface(void* kernel)
                     value(attribute_name(i)), attribute_desc(i));
 }
 
+// Opens the device SDK installed beside this program, prints its device modules and device ids, and closes it.
+int run_device_sdk()
+{
+    std::string file = platform::module_file_name("kexon_unified_sdk_main");
+    void* sdk = platform::load_library(file.c_str());
+    if (!sdk) {
+        std::fprintf(stderr, "cannot load %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("\nloaded %s, version %s\n", file.c_str(), entry<kx_module_get_version_fn>(sdk, "kx_module_get_version")());
+    int status = entry<kx_open_sdk_fn>(sdk, "kx_open_sdk")();
+    std::printf("kx_open_sdk answered %d\n", status);
+    char text[4096];
+    if (entry<kx_get_device_module_ids_fn>(sdk, "kx_get_device_module_ids")(text, sizeof text) == KX_OK)
+        std::printf("device modules: %s\n", *text ? text : "(none)");
+    if (entry<kx_get_device_ids_fn>(sdk, "kx_get_device_ids")(text, sizeof text) == KX_OK)
+        std::printf("device ids: %s\n", *text ? text : "(none)");
+    std::printf("kx_close_sdk answered %d\n", entry<kx_close_sdk_fn>(sdk, "kx_close_sdk")());
+    platform::free_library(sdk);
+    return status == KX_OK ? 0 : 1;
+}
+
 }  // namespace
 
 int main()
@@ -61,5 +85,7 @@ int main()
         std::fprintf(stderr, "kx_module_initialize answered %d\n", status);
     }
     platform::free_library(kernel);
-    return status == KX_OK ? 0 : 1;
+    if (status != KX_OK)
+        return 1;
+    return run_device_sdk();
 }

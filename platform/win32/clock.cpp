@@ -1,0 +1,21 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::uint64_t performance_counter()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart);
+}
+
+std::uint64_t performance_frequency()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<std::uint64_t>(frequency.QuadPart);
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+#include "sim/camera/sim_camera.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "sim/camera/camera_config.h"
+#include "sim/camera/replies.h"
+
+namespace sim {
+namespace {
+
+const kx_sim_camera_config& checked(const kx_sim_camera_config& config) {
+    if (const std::string problem = config_problem(config); !problem.empty()) throw std::invalid_argument(problem);
+    return config;
+}
+
+std::chrono::steady_clock::duration period(double frame_rate) {
+    if (frame_rate <= 0) return {};
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / frame_rate));
+}
+
+}  // namespace
+
+Sim_camera::Sim_camera(const kx_sim_camera_config& config)
+    : config_(checked(config)), frame_period_(period(config.frame_rate)), parameters_(config_) {}
+
+void Sim_camera::plugged(Bus_link& link) {
+    std::lock_guard lock(link_mutex_);
+    link_ = &link;
+}
+
+void Sim_camera::unplugged() {
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+        frames_left_ = 0;
+        frame_.reset();
+    }
+    std::lock_guard lock(link_mutex_);
+    link_ = nullptr;
+}
+
+std::optional<std::size_t> Sim_camera::control(const Control_setup& setup, std::span<std::uint8_t>) {
+    if (setup.request_type & 0x80) return std::nullopt;
+    return setup.length;
+}
+
+std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std::uint8_t> bytes) {
+    const auto* begin = reinterpret_cast<const char*>(bytes.data());
+    const std::string text(begin, std::find(begin, begin + bytes.size(), '\0'));
+    std::string reply;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        received_.push_back(text);
+        const bool was_sending = frames_left_ != 0;
+        reply = answer(split_command(text));
+        wake = !was_sending && frames_left_ != 0;
+    }
+    if (wake) wake_reader();
+    std::vector<std::uint8_t> out(reply.begin(), reply.end());
+    out.push_back(0);
+    return out;
+}
+
+std::string Sim_camera::answer(const Command_text& command) {
+    const auto fault = std::find_if(command_faults_.begin(), command_faults_.end(),
+                                    [&](const Command_fault& f) { return f.word == command.word; });
+    if (fault != command_faults_.end()) {
+        std::string reply = fault->reply;
+        if (--fault->times <= 0) command_faults_.erase(fault);
+        return reply;
+    }
+    const bool acquisition = command.word == "arm" || command.word == "start" || command.word == "stop";
+    if (!acquisition) return parameters_.answer(command, armed_);
+    if (!command.args.empty()) return std::string(reply::too_many_arguments);
+    if (command.word == "arm") {
+        if (armed_) return std::string(reply::camera_running);
+        armed_ = true;
+        shape_ = parameters_.frame_shape();
+        frame_count_ = 0;
+        if (!parameters_.triggered()) start_burst();
+    } else if (command.word == "start") {
+        if (armed_) start_burst();
+    } else {
+        armed_ = false;
+        frames_left_ = 0;
+    }
+    return std::string(reply::success);
+}
+
+void Sim_camera::start_burst() {
+    const std::int64_t frames = parameters_.frames_per_start();
+    frames_left_ = frames == 0 ? -1 : frames;
+    next_frame_at_ = std::chrono::steady_clock::now();
+}
+
+Data_answer Sim_camera::next_data(std::span<std::uint8_t> unit) {
+    std::lock_guard lock(mutex_);
+    Data_answer answer;
+    if (stalled_) return answer;
+    if (!frame_) {
+        if (frames_left_ == 0 || !frame_due(answer)) return answer;
+        start_frame();
+    }
+    if (frame_->leave_bus_at == frame_->next) {
+        frame_.reset();
+        answer.leave_bus = true;
+        return answer;
+    }
+    frame_->units.fill(frame_->next++, unit);
+    if (frame_->next == frame_->last) frame_.reset();
+    answer.bytes = data_unit_size;
+    return answer;
+}
+
+// Without a frame rate every frame is due at once; with one, a frame that is not
+// yet due sets the time to ask again. A reader slower than the rate gets the next
+// frame as soon as it asks, without a backlog.
+bool Sim_camera::frame_due(Data_answer& wait) {
+    if (frame_period_ == std::chrono::steady_clock::duration{}) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_frame_at_) {
+        wait.retry_at = next_frame_at_;
+        return false;
+    }
+    next_frame_at_ = std::max(next_frame_at_ + frame_period_, now);
+    return true;
+}
+
+void Sim_camera::start_frame() {
+    const Frame_faults faults = std::exchange(next_frame_faults_, {});
+    Frame_units units(shape_, ++frame_count_, faults.damage);
+    const std::size_t last = std::min(units.unit_count(), faults.units_sent.value_or(units.unit_count()));
+    frame_.emplace(Frame_in_flight{std::move(units), 0, std::max<std::size_t>(last, 1), faults.leave_bus_at});
+    if (frames_left_ > 0) --frames_left_;
+}
+
+void Sim_camera::wake_reader() {
+    std::lock_guard lock(link_mutex_);
+    if (link_) link_->data_ready();
+}
+
+std::vector<std::string> Sim_camera::commands_received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void Sim_camera::fail_command(const std::string& word, const std::string& reply, int times) {
+    std::lock_guard lock(mutex_);
+    command_faults_.push_back({word, reply, times});
+}
+
+void Sim_camera::stall_stream(bool stalled) {
+    {
+        std::lock_guard lock(mutex_);
+        stalled_ = stalled;
+    }
+    if (!stalled) wake_reader();
+}
+
+void Sim_camera::damage_next_frame(Frame_damage damage) {
+    std::lock_guard lock(mutex_);
+    next_frame_faults_.damage = damage;
+}
+
+void Sim_camera::truncate_next_frame(std::size_t units) {
+    std::lock_guard lock(mutex_);
+    next_frame_faults_.units_sent = units;
+}
+
+void Sim_camera::leave_bus_in_next_frame(std::size_t unit) {
+    std::lock_guard lock(mutex_);
+    next_frame_faults_.leave_bus_at = unit;
+}
+
+}  // namespace sim

@@ -1,0 +1,407 @@
+#include "sim/usb_bus/sim_device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+enum class Phase : std::uint32_t { idle, pending, succeeded, failed };
+
+// The bus's bookkeeping, kept in the request's driver state.
+struct Request_state {
+    Phase phase;
+    std::uint32_t bytes;
+};
+static_assert(sizeof(Request_state) <= sizeof(platform::Usb_request::driver_state));
+
+Request_state& state_of(platform::Usb_request& request)
+{
+    return *reinterpret_cast<Request_state*>(request.driver_state);
+}
+
+platform::Usb_transfer_header& header_of(platform::Usb_request& request)
+{
+    return *static_cast<platform::Usb_transfer_header*>(request.buffer);
+}
+
+std::uint8_t* data_of(platform::Usb_request& request)
+{
+    return static_cast<std::uint8_t*>(request.buffer) + platform::usb_transfer_header_size;
+}
+
+std::string path_for(int number, const Device_identity& identity)
+{
+    char path[128];
+    std::snprintf(path, sizeof path, "\\\\?\\usb#vid_%04x&pid_%04x#sim%04d#{ae18aa60-7f6a-11d4-97dd-00010229b959}",
+                  identity.vendor_id, identity.product_id, number);
+    return path;
+}
+
+}  // namespace
+
+Sim_device::Sim_device(int number, const Device_identity& identity, std::shared_ptr<Device_behaviour> behaviour,
+                       Notify notify)
+    : identity_(identity), path_(path_for(number, identity)), behaviour_(std::move(behaviour)),
+      notify_(std::move(notify))
+{
+}
+
+Sim_device::~Sim_device()
+{
+    if (thread_.joinable())
+        stop();
+}
+
+bool Sim_device::present() const
+{
+    std::lock_guard lock(mutex_);
+    return present_;
+}
+
+void Sim_device::start()
+{
+    thread_ = std::thread(&Sim_device::run, this);
+    Lock lock(mutex_);
+    thread_id_ = thread_.get_id();
+    present_ = true;
+    wait_done(lock, push_work({Work_kind::plugged, nullptr}));
+}
+
+void Sim_device::stop()
+{
+    {
+        Lock lock(mutex_);
+        if (present_)
+            take_off_bus();
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    thread_.join();
+}
+
+bool Sim_device::unplug()
+{
+    Lock lock(mutex_);
+    if (!present_)
+        return false;
+    take_off_bus();
+    wait_done(lock, work_pushed_);
+    return true;
+}
+
+bool Sim_device::plug_back()
+{
+    Lock lock(mutex_);
+    if (present_ || stopping_)
+        return false;
+    present_ = true;
+    wait_done(lock, push_work({Work_kind::plugged, nullptr}));
+    return true;
+}
+
+Sim_handle* Sim_device::open()
+{
+    std::lock_guard lock(mutex_);
+    if (!present_ || open_handle_)
+        return nullptr;
+    open_handle_ = new Sim_handle{shared_from_this()};
+    return open_handle_;
+}
+
+void Sim_device::close(Sim_handle* handle)
+{
+    Lock lock(mutex_);
+    if (open_handle_ == handle) {
+        open_handle_ = nullptr;
+        ++generation_;
+        fail_pending();
+        replies_.clear();
+    }
+    changed_.wait(lock, [&] { return in_service_ == nullptr; });
+}
+
+bool Sim_device::submit(Sim_handle* handle, platform::Usb_request& request)
+{
+    std::lock_guard lock(mutex_);
+    if (!present_ || handle != open_handle_)
+        return false;
+    state_of(request) = {Phase::pending, 0};
+    const platform::Usb_transfer_header& header = header_of(request);
+    if (request.code == platform::usb_request_control) {
+        if (hold_control_)
+            held_control_.push_back(&request);
+        else
+            push_work({Work_kind::control, &request});
+        return true;
+    }
+    std::uint8_t endpoint = header.endpoint & 0x7F;
+    if (!(header.endpoint & 0x80)) {
+        if (endpoint == command_endpoint)
+            push_work({Work_kind::command, &request});
+        else
+            complete(request, true, header.buffer_length);
+        return true;
+    }
+    if (endpoint == command_endpoint) {
+        command_in_.push_back(&request);
+        serve_replies();
+    } else if (endpoint == data_endpoint) {
+        data_in_.push_back(&request);
+        ask_data_ = true;
+        changed_.notify_all();
+    } else {
+        other_in_.push_back(&request);
+    }
+    return true;
+}
+
+platform::Usb_outcome Sim_device::result(platform::Usb_request& request, std::uint32_t& bytes)
+{
+    std::lock_guard lock(mutex_);
+    const Request_state& state = state_of(request);
+    if (state.phase == Phase::succeeded) {
+        bytes = state.bytes;
+        return platform::Usb_outcome::succeeded;
+    }
+    return state.phase == Phase::failed ? platform::Usb_outcome::failed : platform::Usb_outcome::pending;
+}
+
+void Sim_device::cancel(platform::Usb_request& request)
+{
+    Lock lock(mutex_);
+    changed_.wait(lock, [&] { return in_service_ != &request; });
+    if (state_of(request).phase != Phase::pending)
+        return;
+    for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_})
+        queue->erase(std::remove(queue->begin(), queue->end(), &request), queue->end());
+    work_.erase(std::remove_if(work_.begin(), work_.end(), [&](const Work& work) { return work.request == &request; }),
+                work_.end());
+    complete(request, false, 0);
+}
+
+std::uint32_t Sim_device::bus_speed(Sim_handle* handle)
+{
+    std::lock_guard lock(mutex_);
+    return present_ && handle == open_handle_ ? identity_.bus_speed : 0;
+}
+
+int Sim_device::pending_requests(std::uint8_t endpoint_address)
+{
+    std::lock_guard lock(mutex_);
+    auto on_endpoint = [&](platform::Usb_request* request) {
+        return header_of(*request).endpoint == endpoint_address;
+    };
+    if (endpoint_address == 0)
+        return static_cast<int>(held_control_.size() + std::count_if(work_.begin(), work_.end(), [](const Work& w) {
+                                    return w.kind == Work_kind::control;
+                                }));
+    if (endpoint_address == (0x80 | command_endpoint))
+        return static_cast<int>(command_in_.size());
+    if (endpoint_address == (0x80 | data_endpoint))
+        return static_cast<int>(data_in_.size());
+    return static_cast<int>(std::count_if(other_in_.begin(), other_in_.end(), on_endpoint));
+}
+
+void Sim_device::hold_control(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    hold_control_ = hold;
+}
+
+std::vector<Logged_control> Sim_device::control_log()
+{
+    std::lock_guard lock(mutex_);
+    return control_log_;
+}
+
+void Sim_device::data_ready()
+{
+    std::lock_guard lock(mutex_);
+    ask_data_ = true;
+    changed_.notify_all();
+}
+
+void Sim_device::run()
+{
+    Lock lock(mutex_);
+    for (;;) {
+        if (!work_.empty()) {
+            Work work = work_.front();
+            work_.pop_front();
+            perform(lock, work);
+            ++work_done_;
+            changed_.notify_all();
+            continue;
+        }
+        if (stopping_)
+            return;
+        if (ask_data_ && present_ && !data_in_.empty()) {
+            ask_data_ = false;
+            serve_data(lock);
+            continue;
+        }
+        if (retry_at_ && std::chrono::steady_clock::now() >= *retry_at_) {
+            retry_at_.reset();
+            ask_data_ = true;
+            continue;
+        }
+        if (retry_at_)
+            changed_.wait_until(lock, *retry_at_);
+        else
+            changed_.wait(lock);
+    }
+}
+
+void Sim_device::perform(Lock& lock, const Work& work)
+{
+    if (work.kind == Work_kind::plugged || work.kind == Work_kind::unplugged) {
+        lock.unlock();
+        if (work.kind == Work_kind::plugged)
+            behaviour_->plugged(*this);
+        else
+            behaviour_->unplugged();
+        notify_(work.kind == Work_kind::plugged ? Bus_event::arrival : Bus_event::departure, path_);
+        lock.lock();
+        return;
+    }
+    platform::Usb_request& request = *work.request;
+    const platform::Usb_transfer_header& header = header_of(request);
+    std::uint64_t generation = generation_;
+    in_service_ = &request;
+    if (work.kind == Work_kind::command) {
+        std::span<const std::uint8_t> bytes(data_of(request), header.buffer_length);
+        lock.unlock();
+        auto reply = behaviour_->command(bytes);
+        lock.lock();
+        bool delivered = generation == generation_;
+        complete(request, delivered, delivered ? header.buffer_length : 0);
+        if (delivered && reply) {
+            replies_.push_back(std::move(*reply));
+            serve_replies();
+        }
+    } else {
+        Control_setup setup{header.request_type, header.request, header.value, header.index, header.length};
+        std::span<std::uint8_t> data(data_of(request), header.length);
+        bool to_device = !(setup.request_type & 0x80);
+        control_log_.push_back({setup, to_device ? std::vector<std::uint8_t>(data.begin(), data.end())
+                                                 : std::vector<std::uint8_t>()});
+        lock.unlock();
+        auto answered = behaviour_->control(setup, data);
+        lock.lock();
+        bool delivered = generation == generation_ && answered && *answered <= header.length;
+        complete(request, delivered,
+                 delivered ? platform::usb_transfer_header_size + static_cast<std::uint32_t>(*answered) : 0);
+    }
+    in_service_ = nullptr;
+}
+
+// Completes DATA IN requests, oldest first, while the behaviour has units.
+void Sim_device::serve_data(Lock& lock)
+{
+    while (present_ && !data_in_.empty()) {
+        platform::Usb_request& request = *data_in_.front();
+        if (header_of(request).buffer_length < data_unit_size) {
+            data_in_.pop_front();
+            complete(request, false, 0);  // a unit would overflow it
+            continue;
+        }
+        std::uint64_t generation = generation_;
+        in_service_ = &request;
+        lock.unlock();
+        Data_answer answer = behaviour_->next_data(std::span<std::uint8_t>(data_of(request), data_unit_size));
+        lock.lock();
+        in_service_ = nullptr;
+        changed_.notify_all();
+        bool same_connection = generation == generation_;
+        if (answer.bytes > 0 || !same_connection) {
+            data_in_.pop_front();
+            complete(request, same_connection,
+                     static_cast<std::uint32_t>(std::min(answer.bytes, data_unit_size)));
+        }
+        if (!same_connection)
+            return;
+        if (answer.leave_bus) {
+            take_off_bus();
+            return;
+        }
+        if (answer.bytes == 0) {
+            if (answer.retry_at)
+                retry_at_ = answer.retry_at;
+            return;
+        }
+    }
+}
+
+// Completes pending command IN requests with the replies waiting, in order.
+void Sim_device::serve_replies()
+{
+    while (!replies_.empty() && !command_in_.empty()) {
+        platform::Usb_request& request = *command_in_.front();
+        command_in_.pop_front();
+        const std::vector<std::uint8_t>& reply = replies_.front();
+        std::size_t bytes = std::min<std::size_t>(reply.size(), header_of(request).buffer_length);
+        std::copy_n(reply.begin(), bytes, data_of(request));
+        complete(request, true, static_cast<std::uint32_t>(bytes));
+        replies_.pop_front();
+    }
+}
+
+std::uint64_t Sim_device::push_work(Work work)
+{
+    work_.push_back(work);
+    changed_.notify_all();
+    return ++work_pushed_;
+}
+
+void Sim_device::wait_done(Lock& lock, std::uint64_t ticket)
+{
+    if (std::this_thread::get_id() == thread_id_)
+        return;
+    changed_.wait(lock, [&] { return work_done_ >= ticket; });
+}
+
+void Sim_device::take_off_bus()
+{
+    present_ = false;
+    ++generation_;
+    open_handle_ = nullptr;
+    fail_pending();
+    replies_.clear();
+    ask_data_ = false;
+    retry_at_.reset();
+    push_work({Work_kind::unplugged, nullptr});
+}
+
+// Fails every request not being served right now; that one ends when its service does.
+void Sim_device::fail_pending()
+{
+    for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_}) {
+        Queue kept;
+        for (platform::Usb_request* request : *queue) {
+            if (request == in_service_)
+                kept.push_back(request);
+            else
+                complete(*request, false, 0);
+        }
+        queue->swap(kept);
+    }
+    std::deque<Work> kept;
+    for (const Work& work : work_) {
+        if (work.request)
+            complete(*work.request, false, 0);
+        else
+            kept.push_back(work);
+    }
+    work_.swap(kept);
+}
+
+void Sim_device::complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes)
+{
+    state_of(request) = {succeeded ? Phase::succeeded : Phase::failed, bytes};
+    request.event->set();
+    changed_.notify_all();
+}
+
+}  // namespace sim

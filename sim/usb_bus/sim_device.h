@@ -1,0 +1,108 @@
+// One device on the simulated bus: its endpoints, the requests pending on
+// them, and the thread that calls its behaviour (one call at a time).
+// Thread-safe: every member may be called from any thread.
+#pragma once
+
+#include "platform/usb_driver.h"
+#include "sim/usb_bus/usb_bus.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+class Sim_device;
+
+// What the driver hands out for an open path.
+struct Sim_handle {
+    std::shared_ptr<Sim_device> device;
+};
+
+class Sim_device final : public Bus_link, public std::enable_shared_from_this<Sim_device> {
+public:
+    using Notify = std::function<void(Bus_event, const std::string& path)>;
+
+    Sim_device(int number, const Device_identity& identity, std::shared_ptr<Device_behaviour> behaviour,
+               Notify notify);
+    ~Sim_device() override;
+
+    const std::string& path() const { return path_; }
+    bool present() const;
+
+    // Starts the bus thread and plugs the device in.
+    void start();
+    // Unplugs and ends the bus thread; not from the device's own thread.
+    void stop();
+    bool unplug();
+    bool plug_back();
+
+    Sim_handle* open();
+    void close(Sim_handle* handle);
+    bool submit(Sim_handle* handle, platform::Usb_request& request);
+    platform::Usb_outcome result(platform::Usb_request& request, std::uint32_t& bytes);
+    void cancel(platform::Usb_request& request);
+    std::uint32_t bus_speed(Sim_handle* handle);
+
+    int pending_requests(std::uint8_t endpoint_address);
+    void hold_control(bool hold);
+    std::vector<Logged_control> control_log();
+
+    void data_ready() override;
+
+private:
+    enum class Work_kind { plugged, unplugged, command, control };
+    struct Work {
+        Work_kind kind;
+        platform::Usb_request* request;
+    };
+    using Lock = std::unique_lock<std::mutex>;
+    using Queue = std::deque<platform::Usb_request*>;
+
+    void run();
+    void perform(Lock& lock, const Work& work);
+    void serve_data(Lock& lock);
+    void serve_replies();
+    std::uint64_t push_work(Work work);
+    void wait_done(Lock& lock, std::uint64_t ticket);
+    void take_off_bus();
+    void fail_pending();
+    void complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes);
+
+    const Device_identity identity_;
+    const std::string path_;
+    const std::shared_ptr<Device_behaviour> behaviour_;
+    const Notify notify_;
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::condition_variable changed_;
+    bool present_ = false;
+    std::uint64_t generation_ = 0;  // ends with every unplug and close: requests of an ended one fail
+    platform::Usb_request* in_service_ = nullptr;  // the request the behaviour is answering
+    bool stopping_ = false;
+    bool hold_control_ = false;
+    Sim_handle* open_handle_ = nullptr;
+    std::deque<Work> work_;
+    std::uint64_t work_pushed_ = 0;
+    std::uint64_t work_done_ = 0;
+    Queue command_in_;
+    Queue data_in_;
+    Queue other_in_;
+    Queue held_control_;
+    std::deque<std::vector<std::uint8_t>> replies_;
+    bool ask_data_ = false;
+    std::optional<std::chrono::steady_clock::time_point> retry_at_;
+    std::vector<Logged_control> control_log_;
+    std::thread thread_;
+    std::thread::id thread_id_;
+};
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+// Unplug and close while requests are in flight: readers wake with failure,
+// transfers are freed only after their requests have ended.
+#include "sim_bus_fixture.h"
+
+#include <atomic>
+#include <vector>
+
+using InFlight = SimBus;
+
+namespace {
+
+constexpr int data_in = 0x83;
+
+struct Blocked_reader {
+    std::atomic<int> answer{-1};
+    std::thread thread;
+
+    Blocked_reader(t_dev* dev, int channel)
+        : thread([this, dev, channel] {
+              std::vector<std::uint8_t> buffer(16384);
+              answer = t_dev_read(dev, channel, channel == DEV_CHANNEL_DATA ? 16384 : 256, buffer.data(),
+                                  0xFFFFFFFF);
+          })
+    {
+    }
+    ~Blocked_reader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+}  // namespace
+
+TEST_F(InFlight, UnplugFailsBlockedReadsAndLaterCallsAndCloseStillReleases)
+{
+    int device = plug();
+    t_dev* dev = open_streaming(device);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }));
+    Blocked_reader data(dev, DEV_CHANNEL_DATA), command(dev, DEV_CHANNEL_COMM);
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+
+    ASSERT_EQ(kx_sim_usb_bus_unplug(device), 1);
+    data.thread.join();
+    command.thread.join();
+    EXPECT_EQ(data.answer, 0);
+    EXPECT_EQ(command.answer, 0);
+    EXPECT_EQ(t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"), 0);
+    char speed[16];
+    EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_USB_SPEED, nullptr, 0, speed, sizeof speed), 0);
+
+    EXPECT_EQ(t_dev_close(dev), 1);
+    EXPECT_EQ(t_dev_open(dev), 0) << "an unplugged device cannot be opened";
+    ASSERT_EQ(kx_sim_usb_bus_plug_back(device), 1);
+    EXPECT_EQ(t_dev_open(dev), 1);
+    t_driver_device_destroy(dev);
+}
+
+TEST_F(InFlight, CloseWithReadsInFlightCancelsThemAndWakesTheReader)
+{
+    int device = plug();
+    t_dev* dev = open_streaming(device);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }));
+    Blocked_reader data(dev, DEV_CHANNEL_DATA), command(dev, DEV_CHANNEL_COMM);
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+
+    EXPECT_EQ(t_dev_close(dev), 1);
+    data.thread.join();
+    command.thread.join();
+    EXPECT_EQ(data.answer, 0);
+    EXPECT_EQ(command.answer, 0);
+    EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, data_in), 0);
+    EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, 0x82), 0);
+    EXPECT_EQ(t_driver_device_destroy(dev), 1);
+}
+
+TEST_F(InFlight, ADeviceThatLeavesMidStreamFailsTheNextRead)
+{
+    int device = plug();
+    t_dev* dev = open_streaming(device);
+    ASSERT_NE(dev, nullptr);
+    std::vector<std::uint8_t> unit(16384, 1);
+    kx_sim_scripted_push_data(device, unit.data(), 16384);
+    ASSERT_EQ(t_dev_read(dev, DEV_CHANNEL_DATA, 16384, unit.data(), 10000), 1);
+    Blocked_reader data(dev, DEV_CHANNEL_DATA);
+    ASSERT_EQ(kx_sim_usb_bus_unplug(device), 1);
+    data.thread.join();
+    EXPECT_EQ(data.answer, 0);
+    t_driver_device_destroy(dev);
+}
+
+TEST_F(InFlight, CloseOfANullDeviceLogsItsExitLine)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t_dev_close(nullptr), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("t_dev_close(handle:0x00000000) - EXIT\n"), std::string::npos) << out;
+}
