@@ -30,6 +30,9 @@ void read_setting(t_camera& camera, const char* name, int& value)
 
 }  // namespace
 
+// Slots are cut by one rule, the camera API's too: slot size = 2 x width x
+// height bytes (+ 16384 with metadata on), in 64 bits, with the geometry the
+// camera reports at arm. The caller's "dev_bytes_per_frame" does not size them.
 int arm(t_camera& camera, void* buffer, int size)
 {
     read_setting(camera, "nframes", camera.frames);
