@@ -23,10 +23,12 @@ struct Sdk {
 };
 
 // Never destroyed: at process exit the kernel may already be finalised, so
-// nothing is released from a static destructor.
+// nothing is released from a static destructor. Static storage rather than the
+// heap, so a library unloaded after kx_close_sdk leaves nothing allocated.
 Sdk& sdk()
 {
-    static auto* open = new Sdk;
+    alignas(Sdk) static unsigned char storage[sizeof(Sdk)];
+    static auto* open = new (storage) Sdk;
     return *open;
 }
 

@@ -4,9 +4,10 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <mutex>
-#include <unordered_map>
 
 namespace platform {
 
@@ -18,16 +19,32 @@ namespace {
 const char anchor = 0;
 
 // dlclose on a handle that is no longer loaded is undefined, so the loads made
-// through this module are counted and a stale handle is refused instead.
+// through this module are counted and a stale handle is refused instead. The
+// table lives in static storage with no destructor and takes no heap: it
+// stays usable from every static destructor, and a module unloaded while it
+// holds loads leaves nothing behind.
 struct Load_counts {
+    struct Entry {
+        void* handle;
+        int count;
+    };
     std::mutex mutex;
-    std::unordered_map<void*, int> counts;
+    std::array<Entry, 256> entries;
+
+    Entry* find(void* handle)
+    {
+        for (auto& entry : entries) {
+            if (entry.count > 0 && entry.handle == handle)
+                return &entry;
+        }
+        return nullptr;
+    }
 };
 
 Load_counts& load_counts()
 {
-    static auto* counts = new Load_counts;  // outlives every static destructor
-    return *counts;
+    static constinit Load_counts counts{};
+    return counts;
 }
 
 void* remember(void* handle)
@@ -35,7 +52,14 @@ void* remember(void* handle)
     if (handle) {
         auto& loads = load_counts();
         std::lock_guard lock(loads.mutex);
-        ++loads.counts[handle];
+        if (auto* entry = loads.find(handle)) {
+            ++entry->count;
+        } else {
+            auto unused = std::find_if(loads.entries.begin(), loads.entries.end(),
+                                       [](const auto& e) { return e.count == 0; });
+            if (unused != loads.entries.end())
+                *unused = {handle, 1};
+        }
     }
     return handle;
 }
@@ -78,11 +102,10 @@ bool free_library(LibraryHandle library)
     auto& loads = load_counts();
     {
         std::lock_guard lock(loads.mutex);
-        auto found = loads.counts.find(library);
-        if (found == loads.counts.end())
+        auto* entry = loads.find(library);
+        if (!entry)
             return false;
-        if (--found->second == 0)
-            loads.counts.erase(found);
+        --entry->count;
     }
     return dlclose(library) == 0;
 }

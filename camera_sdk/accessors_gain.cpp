@@ -1,0 +1,79 @@
+// Gain and black level, each present only when the camera lists it.
+#include "camera_sdk/camera_access.h"
+
+using namespace camera_sdk;
+
+namespace {
+
+// Runs body on a camera that has the feature; 1002 otherwise.
+template <class Body>
+int with_feature(void* camera, bool Feature_flags::*feature, Body body)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!(instance.features.*feature))
+            return unsupported();
+        return body(instance);
+    });
+}
+
+}  // namespace
+
+KX_CAMERA_API int kx_camera_get_gain(void* camera, int* gain)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!gain)
+            return invalid_parameter();
+        if (!instance.features.gain)
+            return unsupported();
+        return get_number(instance, "gain", gain);
+    });
+}
+
+KX_CAMERA_API int kx_camera_set_gain(void* camera, int gain)
+{
+    return with_feature(camera, &Feature_flags::gain, [&](Camera_instance&) { return set_values(camera, "gain", {gain}, 0); });
+}
+
+KX_CAMERA_API int kx_camera_get_gain_range(void* camera, int* min, int* max)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!min || !max)
+            return invalid_parameter();
+        if (!instance.features.gain) {
+            *min = 0;
+            *max = 0;
+            return 0;
+        }
+        return get_range(instance, "gain", min, max);
+    });
+}
+
+KX_CAMERA_API int kx_camera_get_black_level(void* camera, int* black_level)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!black_level)
+            return invalid_parameter();
+        if (!instance.features.blklvl)
+            return unsupported();
+        return get_number(instance, "blklvl", black_level);
+    });
+}
+
+KX_CAMERA_API int kx_camera_set_black_level(void* camera, int black_level)
+{
+    return with_feature(camera, &Feature_flags::blklvl,
+                        [&](Camera_instance&) { return set_values(camera, "blklvl", {black_level}, 0); });
+}
+
+KX_CAMERA_API int kx_camera_get_black_level_range(void* camera, int* min, int* max)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!min || !max)
+            return invalid_parameter();
+        if (!instance.features.blklvl)
+            return unsupported();
+        // A failed minimum is not reported: the maximum's status is the answer.
+        get_number(instance, "blklvl.min", min);
+        return get_number(instance, "blklvl.max", max);
+    });
+}

@@ -1,0 +1,133 @@
+#include "camera_sdk/acquisition_run.h"
+
+#include <algorithm>
+
+#include "camera_sdk/error_texts.h"
+#include "camera_sdk/frame_layout.h"
+#include "camera_sdk/log.h"
+#include "camera_sdk/thread_error_block.h"
+
+namespace camera_sdk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Serialises the frame callbacks of every camera; a callback may call back in.
+std::recursive_timed_mutex frame_callback_mutex;
+
+constexpr auto first_retry_delay = std::chrono::milliseconds(1);
+constexpr auto longest_retry_delay = std::chrono::milliseconds(200);
+
+}  // namespace
+
+void Acquisition_run::start(std::shared_ptr<Camera_instance> camera, std::shared_ptr<Acquisition_run> self)
+{
+    // The thread holds the camera and this run: a camera closed from its own
+    // callback is freed once the thread has left it.
+    thread_ = std::thread([camera = std::move(camera), self = std::move(self)] {
+        self->loop(*camera);
+    });
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return started_; });
+}
+
+void Acquisition_run::request_stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Acquisition_run::finish()
+{
+    request_stop();
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
+}
+
+bool Acquisition_run::lock_callbacks(std::unique_lock<std::recursive_timed_mutex>& lock)
+{
+    // Another camera's callback may be disarming this camera while it holds the
+    // lock: give up waiting once stopped instead of deadlocking its join.
+    while (!lock.try_lock_for(std::chrono::milliseconds(10))) {
+        if (stopped())
+            return false;
+    }
+    return true;
+}
+
+void Acquisition_run::pause(std::chrono::milliseconds delay)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, delay, [&] { return stopped(); });
+}
+
+void Acquisition_run::loop(Camera_instance& camera)
+{
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    wake_.notify_all();
+
+    auto window_start = Clock::now();
+    int window_count = 0;
+    auto retry_delay = first_retry_delay;
+    const std::size_t slot_bytes = camera.slot_bytes.load();
+    while (!stopped()) {
+        std::chrono::duration<double> elapsed = Clock::now() - window_start;
+        if (elapsed.count() >= 1.0) {
+            camera.measured_frame_rate = window_count / elapsed.count();
+            window_count = 0;
+            window_start = Clock::now();
+        }
+
+        void* frame = nullptr;
+        auto wait = main_api().kx_get_data;
+        int status = wait ? wait(camera.device, "image_wait_per_frame", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
+        if (status == 0 && frame) {
+            auto text = bounded_text(static_cast<const char*>(frame), slot_bytes);
+            if (auto hit = find_firmware_error(text)) {
+                std::string message(*hit);
+                KX_ERROR("Calling image_wait_per_frame failed with error message '%s'", message.c_str());
+                set_last_error(("error - " + message).c_str());
+            }
+        }
+        if (status != 0) {
+            KX_ERROR("Calling image_wait_per_frame failed with error code'%d'", status);
+            fail(status);
+        }
+        if (status != 0 || !frame) {
+            KX_INFO("SDK returned a 0 buffer!");
+            // A wait that keeps failing must not spin.
+            if (!stopped())
+                pause(retry_delay);
+            retry_delay = std::min(retry_delay * 2, longest_retry_delay);
+            continue;
+        }
+        retry_delay = first_retry_delay;
+        KX_TRACE("After image_wait_per_frame, stop = %s", stopped() ? "true" : "false");
+        KX_TRACE("Status = %d,   Buffer Pointer = %p", status, frame);
+
+        if (callback_) {
+            std::unique_lock<std::recursive_timed_mutex> lock(frame_callback_mutex, std::defer_lock);
+            if (!lock_callbacks(lock))
+                break;
+            auto info = read_image_metadata(static_cast<std::uint8_t*>(frame), slot_bytes);
+            callback_(&camera, info.image, info.frame_count, info.metadata, info.metadata_size, context_);
+            KX_TRACE("After Callback**********************************************");
+            ++window_count;
+        }
+        KX_TRACE("Bottom of acquisition loop after callback");
+    }
+    KX_TRACE("Broken out of acquisition loop.");
+}
+
+}  // namespace camera_sdk

@@ -1,0 +1,176 @@
+// Arming, disarming and the software trigger.
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "camera_sdk/acquisition.h"
+#include "camera_sdk/acquisition_run.h"
+#include "camera_sdk/camera_access.h"
+#include "camera_sdk/frame_layout.h"
+#include "camera_sdk/log.h"
+#include "camera_sdk/thread_error_block.h"
+
+namespace camera_sdk {
+
+namespace {
+
+std::int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Geometry {
+    int width = 0;
+    int height = 0;
+};
+
+// The image size of the next frames: the camera's, or the overrides (which the
+// device module learns through "dev_bytes_per_frame").
+int read_geometry(Camera_instance& camera, void* handle, Geometry& geometry)
+{
+    if (camera.width_override == 0 || camera.height_override == 0) {
+        int width = 0, height = 0, bit_depth = 0, sensor_type = 0;
+        if (int status = kx_camera_get_image_width(handle, &width))
+            return status;
+        if (int status = kx_camera_get_image_height(handle, &height))
+            return status;
+        if (int status = kx_camera_get_bit_depth(handle, &bit_depth))
+            return status;
+        if (int status = kx_camera_get_camera_sensor_type(handle, &sensor_type))
+            return status;
+        camera.image_width = geometry.width = width;
+        camera.image_height = geometry.height = height;
+        camera.bit_depth = bit_depth;
+        camera.sensor_type = sensor_type;
+        return 0;
+    }
+    geometry = {camera.width_override, camera.height_override};
+    std::uint64_t frame_bytes = slot_size(geometry.width, geometry.height) - metadata_room;
+    if (frame_bytes > static_cast<std::uint64_t>(INT32_MAX))
+        return invalid_parameter();
+    auto bytes = static_cast<std::int32_t>(frame_bytes);
+    int status = send_set_command_internal(camera.target(), "dev_bytes_per_frame", &bytes, sizeof bytes);
+    if (status)
+        KX_ERROR("Calling dev_bytes_per_frame failed with error %d", status);
+    else {
+        camera.image_width = geometry.width;
+        camera.image_height = geometry.height;
+    }
+    return status;
+}
+
+// Makes the camera's buffer `size` bytes; a buffer the device module may still
+// write into is kept until an arm has moved it to the new one.
+void provide_buffer(Camera_instance& camera, std::int32_t size)
+{
+    if (camera.buffer && camera.buffer_size == size)
+        return;
+    if (camera.buffer)
+        camera.retired_buffers.push_back(std::move(camera.buffer));
+    camera.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    camera.buffer_size = size;
+}
+
+int arm(Camera_instance& camera, void* handle, int frames)
+{
+    std::unique_lock lock(camera.control);
+    if (camera.armed)
+        return invalid_operation();
+    Geometry geometry;
+    if (int status = read_geometry(camera, handle, geometry))
+        return status;
+    auto size = acquisition_buffer_size(geometry.width, geometry.height, frames);
+    if (!size) {
+        KX_ERROR("arm: %d frames of %d x %d pixels do not fit one buffer", frames, geometry.width, geometry.height);
+        return invalid_parameter();
+    }
+    char metadata_on[256] = "on";
+    if (int status = send_set_command_internal(camera.target(), "image_metadata", metadata_on, sizeof metadata_on))
+        return status;
+    KX_TRACE("arm: image_width %d = ", geometry.width);
+    KX_TRACE("arm: image_height %d = ", geometry.height);
+
+    provide_buffer(camera, *size);
+    camera.slot_bytes = slot_size(geometry.width, geometry.height);
+    // The camera's reply to "arm" lands at the buffer's start: clear what is searched.
+    std::memset(camera.buffer.get(), 0, 128);
+    KX_TRACE("Call sdk 'arm' memory buffer pointer = %p", static_cast<void*>(camera.buffer.get()));
+    KX_TRACE("Call sdk 'arm' size = %d", camera.buffer_size);
+    int status = send_set_command_internal(camera.target(), "arm", camera.buffer.get(), camera.buffer_size);
+    thread_error_block().arm_start_time_ns = now_ns();
+    if (status) {
+        KX_ERROR("Calling camera arm command failed with error %d", status);
+        // The device module may have started on the new slots: leave the camera stopped.
+        std::string error = thread_error_block().last_error_text;
+        char reply[128] = {};
+        send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
+        set_last_error(error.c_str());
+        return status;
+    }
+    camera.retired_buffers.clear();
+    camera.stop = false;
+    if (camera.callback) {
+        camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
+        camera.run->start(camera.shared_from_this(), camera.run);
+        double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
+        KX_TRACE("Arm to wait =  %f seconds", waited);
+    }
+    camera.armed = true;
+    return 0;
+}
+
+}  // namespace
+
+int disarm_camera(Camera_instance& camera)
+{
+    std::shared_ptr<Acquisition_run> run;
+    int status;
+    {
+        std::lock_guard lock(camera.control);
+        run = std::move(camera.run);
+        bool running = !camera.stop.exchange(true);
+        if (running)
+            KX_TRACE("Before 'stop' camera handle = %p", camera.device);
+        if (run)
+            run->request_stop();
+        status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,
+                                           response_buffer_size);
+        if (status == 0)
+            camera.armed = false;
+    }
+    if (run)
+        run->finish();
+    return status;
+}
+
+}  // namespace camera_sdk
+
+using namespace camera_sdk;
+
+KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (number_of_frames < 1)
+            return invalid_parameter();
+        reset_thread_error_block();
+        KX_TRACE("Enter arm camera");
+        return arm(instance, camera, number_of_frames);
+    });
+}
+
+KX_CAMERA_API int kx_camera_disarm(void* camera)
+{
+    return with_camera(camera, [](Camera_instance& instance) { return disarm_camera(instance); });
+}
+
+KX_CAMERA_API int kx_camera_issue_software_trigger(void* camera)
+{
+    return with_camera(camera, [](Camera_instance& instance) {
+        KX_TRACE("Enter start camera");
+        int status = send_set_command_internal(instance.target(), "start", thread_error_block().response_buffer,
+                                               response_buffer_size);
+        KX_TRACE("Leave start camera");
+        return status;
+    });
+}

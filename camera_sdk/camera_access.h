@@ -1,0 +1,93 @@
+// What every accessor does around its command: find the camera behind a
+// handle, send the command through the calling thread's reply scratch, read
+// the reply, answer the status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "camera_sdk/camera_registry.h"
+#include "camera_sdk/reply_text.h"
+
+namespace camera_sdk {
+
+// The statuses with their last-error texts.
+int invalid_parameter();  // 1003
+int unsupported();        // 1002
+int invalid_operation();  // 1004
+int unreadable_reply();   // 6: the reply holds no value of the expected form
+
+// Runs body(camera) on the open camera behind handle; 1003 when there is none.
+template <class Body>
+int with_camera(void* handle, Body body)
+{
+    auto camera = find_camera(handle);
+    if (!camera)
+        return invalid_parameter();
+    return body(*camera);
+}
+
+// Longest command text that fits one command transfer with its NUL.
+constexpr std::size_t max_command_length = 1023;
+
+// Get: the reply text, valid until the thread's next command.
+int get_reply(Camera_instance& camera, const char* command, std::string_view& reply);
+// Set: 1003 for a text too long to send.
+int send_set(Camera_instance& camera, const std::string& command);
+
+// A bounded copy of a reply into a caller's buffer: 0, or 1 when it was cut.
+int copy_text(std::string_view text, char* buffer, int size);
+
+std::optional<std::int64_t> read_number(std::string_view reply, std::int64_t*);
+std::optional<std::int32_t> read_number(std::string_view reply, std::int32_t*);
+std::optional<std::uint32_t> read_number(std::string_view reply, std::uint32_t*);
+std::optional<double> read_number(std::string_view reply, double*);
+
+// Get a number into *out (left untouched on failure).
+template <class Number>
+int get_number(Camera_instance& camera, const char* command, Number* out)
+{
+    std::string_view reply;
+    if (int status = get_reply(camera, command, reply))
+        return status;
+    auto value = read_number(reply, out);
+    if (!value)
+        return unreadable_reply();
+    *out = *value;
+    return 0;
+}
+
+// "<base>.min" into *min, then "<base>.max" into *max.
+template <class Number>
+int get_range(Camera_instance& camera, const std::string& base, Number* min, Number* max)
+{
+    if (!min || !max)
+        return invalid_parameter();
+    if (int status = get_number(camera, (base + ".min").c_str(), min))
+        return status;
+    return get_number(camera, (base + ".max").c_str(), max);
+}
+
+// Whole accessors: one number, one range, checked outputs.
+template <class Number>
+int get_value(void* handle, const char* command, Number* out)
+{
+    return with_camera(handle, [&](Camera_instance& camera) {
+        if (!out)
+            return invalid_parameter();
+        return get_number(camera, command, out);
+    });
+}
+
+template <class Number>
+int get_value_range(void* handle, const std::string& base, Number* min, Number* max)
+{
+    return with_camera(handle, [&](Camera_instance& camera) { return get_range(camera, base, min, max); });
+}
+
+// A set command with integer values; values below `lowest` are refused with 1003.
+int set_values(void* handle, std::string_view word, std::vector<std::int64_t> values, std::int64_t lowest);
+
+}  // namespace camera_sdk

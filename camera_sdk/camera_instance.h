@@ -1,0 +1,64 @@
+// The record behind an opened camera's handle.
+// Thread contract: `exchange` serialises command exchanges; `control` guards the
+// acquisition fields (armed, buffers, callback, run, overrides, geometry) and is
+// never held while joining the acquisition thread; the feature flags and command
+// list are written at open only; the frame rate and stop flag are atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera_sdk/command_layer.h"
+#include "kx_camera_sdk.h"
+
+namespace camera_sdk {
+
+class Acquisition_run;
+
+struct Feature_flags {
+    bool color = false;
+    bool eep = false;
+    bool fps = false;
+    bool gain = false;
+    bool blklvl = false;
+    bool polar_phase = false;
+};
+
+struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
+    Camera_instance(Device_handle* device_handle, std::string id) : device(device_handle), device_id(std::move(id)) {}
+
+    Device_target target() { return {device, &exchange}; }
+
+    Device_handle* const device;
+    const std::string device_id;
+    std::mutex exchange;
+
+    std::mutex control;
+    bool armed = false;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::int32_t buffer_size = 0;
+    // Buffers the device module may still hold slots of, until the next arm succeeds.
+    std::vector<std::unique_ptr<std::uint8_t[]>> retired_buffers;
+    std::atomic<std::uint64_t> slot_bytes{0};
+    kx_camera_frame_available_callback callback = nullptr;
+    void* callback_context = nullptr;
+    std::atomic<bool> stop{true};
+    std::shared_ptr<Acquisition_run> run;
+    int width_override = 0;
+    int height_override = 0;
+    int bit_depth = 0;
+    int image_width = 0;
+    int image_height = 0;
+    int sensor_type = 0;
+
+    std::atomic<double> measured_frame_rate{0.0};
+
+    Feature_flags features;
+    std::vector<std::string> commands;
+};
+
+}  // namespace camera_sdk

@@ -1,0 +1,151 @@
+// Discovery by serial number, camera open and close.
+#include <algorithm>
+#include <cstring>
+
+#include "camera_sdk/acquisition.h"
+#include "camera_sdk/camera_access.h"
+#include "camera_sdk/error_texts.h"
+#include "camera_sdk/log.h"
+#include "camera_sdk/serial_numbers.h"
+#include "camera_sdk/thread_error_block.h"
+
+namespace camera_sdk {
+
+namespace {
+
+constexpr int device_ids_size = 1024;
+
+// The serial number of each listed device, reading it from every device that is
+// not open already.
+int read_serial_numbers(const std::vector<std::string>& device_ids, std::string& joined)
+{
+    for (const auto& device_id : device_ids) {
+        std::string serial_number;
+        auto known = known_serial_number(device_id);
+        if (known && is_device_open(device_id)) {
+            serial_number = *known;
+        } else {
+            int status = read_serial_number_and_usb_speed(device_id, serial_number, nullptr);
+            if (status) {
+                KX_ERROR("open_camera_and_get_serial_number_and_usb_speed failed with error %d", status);
+                return status;
+            }
+            remember_serial_number(device_id, serial_number);
+        }
+        if (!joined.empty())
+            joined += ' ';
+        joined += serial_number;
+    }
+    return 0;
+}
+
+// The "discover" reply's words and the feature flags they name.
+int get_commands_list(Camera_instance& camera)
+{
+    camera.commands.clear();
+    std::string_view reply;
+    if (int status = get_reply(camera, "discover", reply))
+        return status;
+    camera.features = {};
+    for (auto word : split_words(reply)) {
+        camera.commands.emplace_back(word);
+        auto& flags = camera.features;
+        flags.color |= word == "color";
+        flags.eep |= word == "eep";
+        flags.fps |= word == "fps";
+        flags.gain |= word == "gain";
+        flags.blklvl |= word == "blklvl";
+        flags.polar_phase |= word == "polar_phase";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int close_camera(Camera_instance& camera)
+{
+    KX_TRACE("Close camera handle %p", static_cast<void*>(&camera));
+    bool armed;
+    {
+        std::lock_guard lock(camera.control);
+        armed = camera.armed || !camera.stop;
+    }
+    if (armed)
+        disarm_camera(camera);
+    auto close = main_api().kx_close_device;
+    int status = close ? close(camera.device) : KX_ERROR_MEMORY_DEALLOCATE;
+    if (status) {
+        KX_ERROR("Closing camera handle %p failed with error %d", static_cast<void*>(&camera), status);
+        fail(status);
+    }
+    return status;
+}
+
+}  // namespace camera_sdk
+
+using namespace camera_sdk;
+
+KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size)
+{
+    if (!serial_numbers || size < 1)
+        return invalid_parameter();
+    KX_TRACE("Enter kx_camera_discover_available_cameras");
+    char device_ids[device_ids_size] = {};
+    auto get_ids = main_api().kx_get_device_ids;
+    int status = get_ids ? get_ids(device_ids, device_ids_size) : KX_ERROR_MEMORY_DEALLOCATE;
+    if (status) {
+        KX_ERROR("Querying for device ids failed with error %d", status);
+        return fail(status);
+    }
+    auto list = bounded_text(device_ids, device_ids_size);
+    std::string list_text(list);
+    KX_TRACE("get_device_ids returns %s", list_text.c_str());
+    auto ids = extract_device_ids(list, camera_module_name);
+    KX_TRACE("extracted_device_ids size: %d", static_cast<int>(ids.size()));
+    std::string joined;
+    if ((status = read_serial_numbers(ids, joined)))
+        return status;
+    KX_TRACE("kx_camera_discover_available_cameras returns %s", joined.c_str());
+    if (joined.size() + 1 > static_cast<std::size_t>(size))
+        return fail(KX_CAMERA_INSUFFICIENT_BUFFER);
+    std::memcpy(serial_numbers, joined.c_str(), joined.size() + 1);
+    KX_TRACE("serial numbers output char array: %s", serial_numbers);
+    return 0;
+}
+
+KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera)
+{
+    if (!serial_number || !camera)
+        return invalid_parameter();
+    KX_TRACE("Open camera with serial number %s", serial_number);
+    reset_thread_error_block();
+    auto device_id = device_with_serial_number(serial_number);
+    if (!device_id)
+        return unsupported();
+    auto open = main_api().kx_open_device;
+    Device_handle* device = nullptr;
+    int status = open ? open(camera_module_name, device_id->c_str(), &device) : KX_ERROR_MEMORY_DEALLOCATE;
+    if (status) {
+        KX_ERROR("Calling open_device command failed with error %d", status);
+        return fail(status);
+    }
+    auto instance = std::make_shared<Camera_instance>(device, *device_id);
+    KX_TRACE("Open camera handle %p", device);
+    register_camera(instance);
+    *camera = instance.get();
+    disarm_camera(*instance);
+    if ((status = get_commands_list(*instance))) {
+        KX_ERROR("get_commands_list command failed with error %d", status);
+        return status;
+    }
+    return 0;
+}
+
+KX_CAMERA_API int kx_camera_close_camera(void* camera)
+{
+    auto instance = unregister_camera(camera);
+    if (!instance)
+        return invalid_parameter();
+    reset_thread_error_block();
+    return close_camera(*instance);
+}

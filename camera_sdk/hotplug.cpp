@@ -1,0 +1,205 @@
+#include "camera_sdk/hotplug.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "camera_sdk/log.h"
+#include "camera_sdk/serial_numbers.h"
+#include "camera_sdk/thread_error_block.h"
+#include "kx_camera_sdk.h"
+
+namespace camera_sdk {
+
+namespace {
+
+constexpr int reply_size = 1024;
+
+// Thread contract: `control` serialises start and stop (the thread object and
+// `startable`); `callbacks` guards the callback pointers and contexts; `stopped`
+// is read by the thread.
+struct Hotplug {
+    std::mutex control;
+    bool startable = false;
+    std::thread thread;
+    std::atomic<bool> stopped{true};
+
+    std::mutex callbacks;
+    kx_camera_connect_callback connect = nullptr;
+    void* connect_context = nullptr;
+    kx_camera_disconnect_callback disconnect = nullptr;
+    void* disconnect_context = nullptr;
+};
+
+Hotplug& hotplug()
+{
+    static Hotplug state;
+    return state;
+}
+
+void report_arrival(Hotplug& state, const std::string& device_id)
+{
+    KX_TRACE("Camera Connect with device ID %s", device_id.c_str());
+    std::string serial_number, speed;
+    read_serial_number_and_usb_speed(device_id, serial_number, &speed);
+    if (serial_number.empty())
+        serial_number = device_id;
+    remember_serial_number(device_id, serial_number);
+    KX_TRACE("Camera Connect with usb speed %s", speed.c_str());
+    int port_type = usb_port_type(speed);
+    KX_TRACE("Camera Connect with usb speed enum %d", port_type);
+    std::unique_lock lock(state.callbacks);
+    auto callback = state.connect;
+    auto context = state.connect_context;
+    lock.unlock();
+    if (callback)
+        callback(serial_number.c_str(), port_type, context);
+}
+
+void report_removal(Hotplug& state, const std::string& device_id)
+{
+    KX_TRACE("Camera Disonnect");
+    std::string serial_number = serial_number_of(device_id);
+    std::unique_lock lock(state.callbacks);
+    auto callback = state.disconnect;
+    auto context = state.disconnect_context;
+    lock.unlock();
+    if (callback)
+        callback(serial_number.c_str(), context);
+}
+
+void camera_connect_disconnect_loop(Hotplug& state)
+{
+    while (!state.stopped) {
+        KX_INFO(" Listening for connects and disconnects");
+        char reply[reply_size] = {};
+        auto wait = main_api().kx_device_module_get_data;
+        int status = wait ? wait(camera_module_name, "connect_disconnect", reply, reply_size - 1)
+                          : KX_ERROR_MEMORY_DEALLOCATE;
+        if (status) {
+            KX_ERROR("ORU_MID_GRADE_CAMERA_DEVICE module connect_disconnect command failed with error %d", status);
+            state.stopped = true;
+            break;
+        }
+        if (state.stopped) {
+            KX_INFO("Breaking out of connect_disconnect loop");
+            break;
+        }
+        auto event = parse_connect_disconnect_reply(reply);
+        auto start = std::chrono::steady_clock::now();
+        if (event.kind == 1)
+            report_arrival(state, event.device_id);
+        else
+            report_removal(state, event.device_id);
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        KX_INFO("Bottom  of connect_disconnect loop time elapsed = %f", elapsed.count());
+    }
+    KX_INFO("Leaving  connect_disconnect thread function");
+}
+
+// Joins a thread that is no longer asked to run (it ended, or was released).
+void join_ended_thread(Hotplug& state)
+{
+    if (!state.thread.joinable())
+        return;
+    if (state.thread.get_id() == std::this_thread::get_id())
+        state.thread.detach();
+    else
+        state.thread.join();
+}
+
+void start_connect_disconnect_thread_if_not_started()
+{
+    auto& state = hotplug();
+    std::lock_guard lock(state.control);
+    if (!state.startable || !state.stopped)
+        return;
+    join_ended_thread(state);
+    state.stopped = false;
+    state.thread = std::thread(camera_connect_disconnect_loop, std::ref(state));
+}
+
+}  // namespace
+
+Hotplug_event parse_connect_disconnect_reply(std::string_view reply)
+{
+    auto comma = reply.find(',');
+    if (comma == std::string_view::npos)
+        return {};
+    Hotplug_event event;
+    event.kind = comma > 0 ? reply[comma - 1] - '0' : 0;
+    event.device_id = std::string(reply.substr(comma + 1));
+    return event;
+}
+
+int usb_port_type(std::string_view speed)
+{
+    if (speed == "USB 1.0")
+        return KX_CAMERA_USB_1_0;
+    if (speed == "USB 2.0")
+        return KX_CAMERA_USB_2_0;
+    if (speed == "USB 3.0")
+        return KX_CAMERA_USB_3_0;
+    return KX_CAMERA_USB_UNKNOWN;
+}
+
+void allow_connect_disconnect_thread()
+{
+    stop_connect_disconnect_thread_if_started();
+    auto& state = hotplug();
+    std::lock_guard lock(state.control);
+    state.startable = true;
+}
+
+int stop_connect_disconnect_thread_if_started()
+{
+    auto& state = hotplug();
+    std::lock_guard lock(state.control);
+    state.startable = false;
+    if (state.stopped.exchange(true)) {
+        join_ended_thread(state);
+        return 0;
+    }
+    auto release = main_api().kx_device_module_set_data;
+    int status = release ? release(camera_module_name, "connect_disconnect_release", nullptr, 0)
+                         : KX_ERROR_MEMORY_DEALLOCATE;
+    if (status) {
+        KX_ERROR("%s module connect_disconnect_release command failed with error %d", camera_module_name, status);
+        return fail(status);
+    }
+    KX_INFO("Before join");
+    join_ended_thread(state);
+    KX_INFO("After join");
+    return 0;
+}
+
+}  // namespace camera_sdk
+
+using namespace camera_sdk;
+
+KX_CAMERA_API int kx_camera_set_camera_connect_callback(kx_camera_connect_callback callback, void* context)
+{
+    auto& state = hotplug();
+    {
+        std::lock_guard lock(state.callbacks);
+        state.connect_context = context;
+        state.connect = callback;
+    }
+    if (callback)
+        start_connect_disconnect_thread_if_not_started();
+    return 0;
+}
+
+KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_callback callback, void* context)
+{
+    auto& state = hotplug();
+    {
+        std::lock_guard lock(state.callbacks);
+        state.disconnect_context = context;
+        state.disconnect = callback;
+    }
+    if (callback)
+        start_connect_disconnect_thread_if_not_started();
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The process-wide map from device id to serial number, filled by discovery
+// and by arrivals, and the exchange that reads a device's serial number.
+// Thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace camera_sdk {
+
+void remember_serial_number(const std::string& device_id, const std::string& serial_number);
+// The serial number of a device id; an unknown id is entered with "".
+std::string serial_number_of(const std::string& device_id);
+// The serial number remembered for a device id, if any.
+std::optional<std::string> known_serial_number(const std::string& device_id);
+// The first device id (in id order) whose serial number equals the text.
+std::optional<std::string> device_with_serial_number(const std::string& serial_number);
+
+// The device ids of the camera module in a device manager's id list.
+std::vector<std::string> extract_device_ids(std::string_view list, std::string_view module_name);
+
+// Opens the device, reads "sernum" (and "usb_speed" when asked), closes it.
+// An empty serial number is replaced by the device id.
+int read_serial_number_and_usb_speed(const std::string& device_id, std::string& serial_number,
+                                     std::string* usb_speed);
+
+}  // namespace camera_sdk

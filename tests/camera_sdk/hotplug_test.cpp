@@ -1,0 +1,186 @@
+// Connect and disconnect callbacks on the hot-plug thread.
+#include "scripted_fixture.h"
+
+namespace {
+
+// Thread contract: written on the hot-plug thread, read by the test under the mutex.
+struct Plug_events {
+    struct Event {
+        bool connected;
+        std::string serial_number;
+        int port_type;
+        void* context;
+    };
+
+    static void connected(const char* serial_number, int port_type, void* context)
+    {
+        auto* events = static_cast<Plug_events*>(context);
+        std::lock_guard lock(events->mutex);
+        events->events.push_back({true, serial_number, port_type, context});
+    }
+
+    static void disconnected(const char* serial_number, void* context)
+    {
+        auto* events = static_cast<Plug_events*>(context);
+        std::unique_lock lock(events->mutex);
+        events->events.push_back({false, serial_number, -1, context});
+        auto on_disconnect = events->on_disconnect;
+        lock.unlock();
+        if (on_disconnect)
+            on_disconnect();
+    }
+
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return events.size();
+    }
+
+    std::mutex mutex;
+    std::vector<Event> events;
+    std::function<void()> on_disconnect;
+};
+
+class Hotplug : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scripted_reset();
+        script_standard_camera();
+    }
+    void TearDown() override
+    {
+        kx_camera_set_camera_connect_callback(nullptr, nullptr);
+        kx_camera_set_camera_disconnect_callback(nullptr, nullptr);
+        kx_camera_close_sdk();
+    }
+};
+
+}  // namespace
+
+TEST_F(Hotplug, ArrivalAndRemovalReachTheCallbacksWithThePortType)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    Plug_events events;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_EQ(kx_camera_set_camera_disconnect_callback(Plug_events::disconnected, &events), 0);
+
+    scripted_set_reply("usb_speed", "USB 2.0");
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    EXPECT_TRUE(events.events[0].connected);
+    EXPECT_EQ(events.events[0].serial_number, "SN001");
+    EXPECT_EQ(events.events[0].port_type, 1);
+    EXPECT_EQ(events.events[0].context, &events);
+
+    // The arrival entered the camera: it opens without discovery.
+    void* camera = nullptr;
+    ASSERT_EQ(kx_camera_open_camera("SN001", &camera), 0);
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+
+    scripted_hotplug(0, "dev1");
+    ASSERT_TRUE(eventually([&] { return events.count() == 2; }));
+    EXPECT_FALSE(events.events[1].connected);
+    EXPECT_EQ(events.events[1].serial_number, "SN001");
+}
+
+TEST_F(Hotplug, UnknownSpeedAndMissingSerialNumber)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    Plug_events events;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    scripted_set_reply("usb_speed", "UNKNOWN");
+    scripted_set_reply("sernum", "");
+    scripted_add_device("dev7");
+    scripted_hotplug(1, "dev7");
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    EXPECT_EQ(events.events[0].serial_number, "dev7");
+    EXPECT_EQ(events.events[0].port_type, 3);
+}
+
+TEST_F(Hotplug, NoThreadBeforeTheSdkOpensAndOneAfter)
+{
+    Plug_events events;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count(), 0u);  // nobody listens yet
+
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    // A second callback starts no second thread: each event comes once.
+    ASSERT_EQ(kx_camera_set_camera_disconnect_callback(Plug_events::disconnected, &events), 0);
+    scripted_hotplug(0, "dev1");
+    ASSERT_TRUE(eventually([&] { return events.count() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count(), 2u);
+}
+
+TEST_F(Hotplug, ClearingOneCallbackKeepsTheOtherContext)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    Plug_events events, other;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_EQ(kx_camera_set_camera_disconnect_callback(nullptr, &other), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    EXPECT_EQ(events.events[0].context, &events);
+    scripted_hotplug(0, "dev1");  // no disconnect callback: nothing reported
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count(), 1u);
+    EXPECT_EQ(other.count(), 0u);
+}
+
+TEST_F(Hotplug, CloseJoinsTheThreadAndOpenMayStartItAgain)
+{
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(kx_camera_open_sdk(), 0);
+        Plug_events events;
+        ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+        scripted_add_device("dev1");
+        scripted_hotplug(1, "dev1");
+        ASSERT_TRUE(eventually([&] { return events.count() == 1; })) << round;
+        ASSERT_EQ(kx_camera_close_sdk(), 0);
+        scripted_reset();
+        script_standard_camera();
+    }
+}
+
+TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
+{
+    scripted_add_device("dev1");
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    char serials[32];
+    ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    void* camera = nullptr;
+    ASSERT_EQ(kx_camera_open_camera("SN001", &camera), 0);
+    Frame_sink sink;
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Frame_sink::deliver, &sink), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0);
+
+    Plug_events events;
+    std::atomic<int> close_status{-1};
+    events.on_disconnect = [&] { close_status = kx_camera_close_camera(camera); };
+    ASSERT_EQ(kx_camera_set_camera_disconnect_callback(Plug_events::disconnected, &events), 0);
+    std::atomic<bool> streaming{true};
+    std::thread camera_side([&] {
+        for (unsigned frame = 1; streaming; ++frame) {
+            scripted_push_frame("dev1", frame, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return sink.count() >= 3; }));
+    scripted_hotplug(0, "dev1");
+    ASSERT_TRUE(eventually([&] { return close_status != -1; }));
+    streaming = false;
+    camera_side.join();
+    EXPECT_EQ(close_status, 0);
+    EXPECT_EQ(scripted_open_devices(), 0);
+    std::size_t delivered = sink.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sink.count(), delivered);
+}

@@ -1,0 +1,145 @@
+// Opening and closing the SDK and cameras, the last error of each thread.
+#include "scripted_fixture.h"
+
+#include <cstring>
+
+TEST(SdkLifecycle, OpensClosesAndOpensAgain)
+{
+    scripted_reset();
+    EXPECT_EQ(kx_camera_open_sdk(), 0);
+    EXPECT_STREQ(kx_camera_get_last_error(), "no error");
+    EXPECT_EQ(kx_camera_open_sdk(), 0);  // a second open keeps the binding
+    EXPECT_EQ(kx_camera_close_sdk(), 0);
+    EXPECT_EQ(kx_camera_close_sdk(), 0);  // nothing open: nothing to do
+    EXPECT_EQ(kx_camera_open_sdk(), 0);
+    EXPECT_EQ(kx_camera_close_sdk(), 0);
+}
+
+TEST(SdkLifecycle, CallsWhileClosedNeverReachTheDeviceManager)
+{
+    scripted_reset();
+    char serials[64] = "untouched";
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 1);
+    EXPECT_STREQ(serials, "untouched");
+    EXPECT_EQ(kx_camera_open_camera("SN001", nullptr), 1003);
+}
+
+TEST(LastError, EachThreadKeepsItsOwn)
+{
+    std::string fresh_thread_text;
+    std::thread([&] { fresh_thread_text = kx_camera_get_last_error(); }).join();
+    EXPECT_EQ(fresh_thread_text, "");
+
+    EXPECT_EQ(kx_camera_arm(nullptr, 1), 1003);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter");
+    std::string other;
+    std::thread([&] {
+        scripted_reset();
+        kx_camera_open_sdk();
+        other = kx_camera_get_last_error();
+        kx_camera_close_sdk();
+    }).join();
+    EXPECT_EQ(other, "no error");
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter");
+}
+
+using CameraLifecycle = ScriptedCamera;
+
+TEST_F(CameraLifecycle, ClosedHandleAnswersInvalidParameter)
+{
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    int width = 0;
+    EXPECT_EQ(kx_camera_get_image_width(camera, &width), 1003);
+    EXPECT_EQ(kx_camera_close_camera(camera), 1003);
+    EXPECT_EQ(kx_camera_arm(camera, 1), 1003);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CameraLifecycle, CloseSdkClosesCamerasStillOpen)
+{
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    ASSERT_EQ(kx_camera_close_sdk(), 0);
+    EXPECT_EQ(scripted_open_devices(), 0);
+    auto commands = sent();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "stop"), commands.end());
+    int armed = 0;
+    EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), 1003);
+}
+
+TEST_F(CameraLifecycle, OpenReadsFeaturesAndStopsTheCamera)
+{
+    void* second = nullptr;
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    forget_sent();
+    ASSERT_EQ(kx_camera_open_camera("SN001", &second), 0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"stop", "discover"}));
+    ASSERT_EQ(kx_camera_close_camera(second), 0);
+}
+
+TEST(CameraOpen, BySerialNumberUnknownValidAndUnplugged)
+{
+    // Serial numbers no other test uses: the map of serial numbers lives as long as the process.
+    scripted_reset();
+    script_standard_camera();
+    scripted_set_reply("sernum", "SN-OPEN-1");
+    scripted_add_device("dev-open");
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    void* camera = nullptr;
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 1002);  // not discovered yet
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Unsupported");
+    char serials[64];
+    ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-2", &camera), 1002);
+    ASSERT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 0);
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+
+    scripted_remove_device("dev-open");  // unplugged
+    EXPECT_EQ(kx_camera_open_camera("SN-OPEN-1", &camera), 9);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Failed to open device");
+    EXPECT_EQ(kx_camera_close_sdk(), 0);
+}
+
+TEST(Discovery, SerialNumbersInDeviceOrder)
+{
+    scripted_reset();
+    script_standard_camera();
+    scripted_add_device("dev1");
+    scripted_add_device("dev2");
+    scripted_add_device("dev3");
+    scripted_set_device_reply("dev2", "sernum", "SN002");
+    scripted_set_device_reply("dev3", "sernum", "");  // listed under its device id
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    char serials[64];
+    ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "SN001 SN002 dev3");
+
+    // Exactly as long as the list, without room for its NUL.
+    char exact[16];
+    std::memset(exact, 'x', sizeof exact);
+    ASSERT_EQ(std::strlen("SN001 SN002 dev3"), sizeof exact);
+    EXPECT_EQ(kx_camera_discover_available_cameras(exact, sizeof exact), 1001);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Insufficient buffer size");
+    char fits[17];
+    EXPECT_EQ(kx_camera_discover_available_cameras(fits, sizeof fits), 0);
+    EXPECT_EQ(kx_camera_discover_available_cameras(nullptr, 10), 1003);
+    EXPECT_EQ(kx_camera_discover_available_cameras(fits, 0), 1003);
+    EXPECT_EQ(kx_camera_close_sdk(), 0);
+}
+
+TEST(Discovery, NoCameraGivesAnEmptyList)
+{
+    scripted_reset();
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    char serials[8] = "junk";
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "");
+    EXPECT_EQ(kx_camera_close_sdk(), 0);
+}
+
+TEST_F(CameraLifecycle, DiscoveryDoesNotReopenAnOpenCamera)
+{
+    char serials[64];
+    ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "SN001");
+    EXPECT_TRUE(sent().empty());  // the open camera was not asked again
+}
