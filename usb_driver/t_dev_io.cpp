@@ -17,10 +17,12 @@ std::uint64_t as_key(Transfer_entry* entry) { return reinterpret_cast<std::uint6
 
 Transfer_entry* as_entry(std::uint64_t key) { return reinterpret_cast<Transfer_entry*>(key); }
 
-// Copies what a read hands out: read-length bytes from the read offset, at most length.
+// Copies what a read hands out: read-length bytes from the read offset, at
+// most length, and never past the payload (the settings may disagree with it).
 void copy_out(const Channel& channel, Transfer& transfer, int length, void* buffer)
 {
-    int bytes = std::min(channel.read_length, length);
+    int in_payload = static_cast<int>(transfer.payload_length) - channel.read_offset;
+    int bytes = std::min({channel.read_length, length, in_payload});
     if (bytes > 0)
         std::memcpy(buffer, transfer.payload() + channel.read_offset, static_cast<std::size_t>(bytes));
 }

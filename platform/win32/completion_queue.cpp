@@ -54,9 +54,11 @@ bool Completion_queue::post(std::uint64_t key)
 Completion_queue::Got Completion_queue::get(std::uint64_t& key, std::uint32_t milliseconds)
 {
     Port& port = port_of(handle_);
-    if (port.closed.load())
+    ++port.waiters;  // before the check, so a destructor that saw no waiter finds none inside
+    if (port.closed.load()) {
+        --port.waiters;
         return Got::closed;
-    ++port.waiters;
+    }
     DWORD bytes = 0;
     ULONG_PTR packet_key = 0;
     OVERLAPPED* overlapped = nullptr;

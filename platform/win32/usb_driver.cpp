@@ -94,8 +94,10 @@ void cancel(Usb_device* device, Usb_request& request)
 {
     OVERLAPPED& overlapped = overlapped_of(request);
     CancelIoEx(file_of(device), &overlapped);
-    DWORD transferred = 0;
-    GetOverlappedResult(file_of(device), &overlapped, &transferred, TRUE);
+    // Not GetOverlappedResult(TRUE): another thread waiting on the same
+    // auto-reset event may take its signal, and that wait would never end.
+    while (!HasOverlappedIoCompleted(&overlapped))
+        WaitForSingleObject(overlapped.hEvent, 10);
 }
 
 std::uint32_t bus_speed(Usb_device* device)

@@ -85,3 +85,21 @@ TEST_F(DataPump, ReadLengthAndOffsetChooseTheBytesHandedOut)
     EXPECT_EQ(buffer[8], 0xFF);
     t_driver_device_destroy(dev);
 }
+
+TEST_F(DataPump, AReadLengthSetAfterTheOffsetNeverReadsPastThePayload)
+{
+    int device = plug();
+    t_dev* dev = create(device);
+    t_dev_ioctl(dev, DEV_CHANNEL_DATA, DEV_IOCTL_CHANNEL_ASYNC, nullptr, 0, nullptr, 0);
+    int offset = 16000, length = unit_size;
+    ASSERT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_DATA, DEV_IOCTL_READ_OFFSET, &offset, 4, nullptr, 0), 1);
+    ASSERT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_DATA, DEV_IOCTL_READ_LENGTH, &length, 4, nullptr, 0), 1);
+    ASSERT_EQ(t_dev_open(dev), 1);
+    auto unit = numbered_unit(9);
+    kx_sim_scripted_push_data(device, unit.data(), unit_size);
+    std::vector<std::uint8_t> buffer(unit_size, 0xFF);
+    ASSERT_EQ(t_dev_read(dev, DEV_CHANNEL_DATA, unit_size, buffer.data(), 10000), 1);
+    EXPECT_EQ(buffer[unit_size - offset - 1], 9);
+    EXPECT_EQ(buffer[unit_size - offset], 0xFF) << "only the payload's last bytes are handed out";
+    t_driver_device_destroy(dev);
+}

@@ -76,7 +76,7 @@ TEST_F(InFlight, CloseWithReadsInFlightCancelsThemAndWakesTheReader)
     EXPECT_EQ(t_driver_device_destroy(dev), 1);
 }
 
-TEST_F(InFlight, ADeviceThatLeavesMidStreamFailsTheNextRead)
+TEST_F(InFlight, AnUnplugAfterAUnitFailsTheWaitingRead)
 {
     int device = plug();
     t_dev* dev = open_streaming(device);

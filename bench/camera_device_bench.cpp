@@ -1,0 +1,130 @@
+// Frames through the camera device module from a simulated camera streaming as
+// fast as the reader takes them, beside memcpy of the same frame bytes; and
+// 12-bit unpacking alone beside memcpy.
+#include "camera_device/unpack_12bit.h"
+#include "kx_module_interface.h"
+#include "platform/dynamic_library.h"
+#include "sim/camera_api/kx_sim_camera.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int side = 2048;
+constexpr std::size_t pixels = static_cast<std::size_t>(side) * side;
+constexpr std::size_t frame_bytes = 2 * pixels;
+
+template <class Function>
+Function module_function(platform::LibraryHandle module, const char* name)
+{
+    auto get_function = reinterpret_cast<kx_get_function_fn>(platform::find_symbol(module, "kx_get_function"));
+    return reinterpret_cast<Function>(get_function(name));
+}
+
+// One simulated camera opened and armed through the module; frames are taken with "image_wait_per_frame".
+class Streaming_camera {
+public:
+    explicit Streaming_camera(bool packed)
+    {
+        kx_sim_camera_config config;
+        kx_sim_camera_default_config(&config);
+        config.bit_depth = packed ? 12 : 16;
+        config.packed_12bit = packed ? 1 : 0;
+        camera_ = kx_sim_camera_create(&config, nullptr, 0);
+        kx_sim_camera_plug(camera_);
+        module_ = platform::load_library(platform::module_file_name("kexon_oru_vn_camera_device").c_str());
+        reinterpret_cast<kx_module_initialize_fn>(platform::find_symbol(module_, "kx_module_initialize"))();
+        char ids[256];
+        module_function<kx_device_get_device_ids_fn>(module_, "get_device_ids")(ids, sizeof ids);
+        module_function<kx_device_create_fn>(module_, "create")(config.id, &device_);
+        get_data_ = module_function<kx_device_get_data_fn>(module_, "get_data");
+        set_data_ = module_function<kx_device_get_data_fn>(module_, "set_data");
+        set_data_(device_, "image_metadata", const_cast<char*>("on"), 3);
+        buffer_.resize(4 * (frame_bytes + 16384));
+        set_data_(device_, "arm", buffer_.data(), static_cast<int>(buffer_.size()));
+    }
+
+    ~Streaming_camera()
+    {
+        char reply[128];
+        set_data_(device_, "stop", reply, sizeof reply);
+        module_function<kx_device_destroy_fn>(module_, "destroy")(device_);
+        reinterpret_cast<kx_module_uninitialize_fn>(platform::find_symbol(module_, "kx_module_uninitialize"))();
+        platform::free_library(module_);
+        kx_sim_camera_destroy(camera_);
+    }
+
+    bool next_frame()
+    {
+        std::uint64_t slot = 0;
+        return get_data_(device_, "image_wait_per_frame", &slot, 0) == KX_OK && slot != 0;
+    }
+
+private:
+    kx_sim_camera* camera_ = nullptr;
+    platform::LibraryHandle module_ = nullptr;
+    void* device_ = nullptr;
+    kx_device_get_data_fn get_data_ = nullptr;
+    kx_device_get_data_fn set_data_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+};
+
+void frames_through_module(benchmark::State& state, bool packed)
+{
+    Streaming_camera camera(packed);
+    std::int64_t frames = 0;
+    for (auto _ : state)
+        if (camera.next_frame())
+            ++frames;
+    state.SetBytesProcessed(frames * static_cast<std::int64_t>(frame_bytes));
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_frames_2048_16bit(benchmark::State& state) { frames_through_module(state, false); }
+void BM_frames_2048_12bit_packed(benchmark::State& state) { frames_through_module(state, true); }
+
+void BM_memcpy_frame(benchmark::State& state)
+{
+    std::vector<std::uint8_t> from(frame_bytes, 1), to(frame_bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), frame_bytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_unpack_12bit(benchmark::State& state)
+{
+    std::vector<std::uint16_t> packed(3 * pixels / 4, 0x5A5A), out(pixels);
+    for (auto _ : state) {
+        camera_device::unpack_12bit(out.data(), packed.data(), static_cast<int>(packed.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+
+// memcpy of the unpacked pixels' bytes, counted in the same pixels.
+void BM_memcpy_pixels(benchmark::State& state)
+{
+    std::vector<std::uint16_t> from(pixels, 1), to(pixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), frame_bytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+
+}  // namespace
+
+BENCHMARK(BM_frames_2048_16bit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_frames_2048_12bit_packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unpack_12bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_pixels)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+#include "camera_device/camera.h"
+
+#include "camera_device/frame_assembler.h"
+#include "camera_device/module_log.h"
+#include "camera_device/transport.h"
+#include "platform/event.h"
+
+namespace camera_device {
+
+// Reads the DATA stream unit by unit until a read fails (the device was
+// closed or left the bus); a frame being gathered then is dropped.
+void acq_function(std::uint64_t argument)
+{
+    auto& camera = *reinterpret_cast<t_camera*>(argument);
+    const Transport* t = transport();
+    Frame_assembler assembler;
+    Unit unit(camera.unit.data(), unit_words);
+    while (t && t->dev_read(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes), camera.unit.data(),
+                            platform::infinite_wait)) {
+        if (auto frame = assembler.feed(unit, camera.slots.accepting()))
+            camera.slots.deliver(*frame);
+    }
+    MODULE_LOG("acq_function() - drv->read() failed\n");
+    camera.acquiring = false;
+}
+
+}  // namespace camera_device

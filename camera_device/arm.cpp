@@ -1,0 +1,73 @@
+#include "camera_device/camera.h"
+
+#include "camera_device/command_channel.h"
+#include "camera_device/module_log.h"
+#include "kx_module_interface.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace camera_device {
+
+namespace {
+
+// Room behind each frame's pixels for its metadata block.
+constexpr std::uint64_t metadata_room = 16384;
+
+// Reads a camera setting as a decimal integer; a failed exchange or a reply
+// that is no number keeps the earlier value.
+void read_setting(t_camera& camera, const char* name, int& value)
+{
+    char reply[32];
+    if (!camera_send_command(camera, name, std::strlen(name) + 1, reply, sizeof reply, 100))
+        return;
+    int read;
+    auto [end, error] = std::from_chars(reply, reply + std::strlen(reply), read);
+    if (error == std::errc{})
+        value = read;
+}
+
+}  // namespace
+
+// Slots are cut by one rule, the camera API's too: slot size = 2 x width x
+// height bytes (+ 16384 with metadata on), in 64 bits, with the geometry the
+// camera reports at arm. The caller's "dev_bytes_per_frame" does not size them.
+int arm(t_camera& camera, void* buffer, int size)
+{
+    read_setting(camera, "nframes", camera.frames);
+    read_setting(camera, "pixel_bit_depth", camera.bit_depth);
+    read_setting(camera, "image_width", camera.width);
+    read_setting(camera, "image_height", camera.height);
+
+    Frame_geometry geometry{std::max(camera.width, 0), std::max(camera.height, 0)};
+    bool metadata = camera.metadata;
+    std::uint64_t slot_bytes = geometry.frame_bytes() + (metadata ? metadata_room : 0);
+    // The camera's reply to "arm" lands at the buffer's start while frames may
+    // already stream: the slots under it take frames only once it is there.
+    auto reply_bytes = static_cast<std::size_t>(std::clamp(size, 0, 128));
+    auto* slots_start = static_cast<std::uint8_t*>(buffer);
+    if (geometry.pixel_count() == 0 || !camera.slots.arm(slots_start, static_cast<std::uint64_t>(std::max(size, 0)),
+                                                         slot_bytes, geometry, metadata, reply_bytes)) {
+        MODULE_LOG("arm() - a buffer of %d bytes holds no frame slot of %llu bytes (%d x %d)\n", size,
+                   static_cast<unsigned long long>(slot_bytes), camera.width, camera.height);
+        return KX_ERROR_SET_DATA;
+    }
+    int announced = camera.announced_frame_bytes;
+    if (announced != 0 && static_cast<std::uint64_t>(announced) != geometry.frame_bytes())
+        MODULE_LOG("arm() - dev_bytes_per_frame %d differs from the camera's %llu frame bytes\n", announced,
+                   static_cast<unsigned long long>(geometry.frame_bytes()));
+
+    if (!camera.acquiring.exchange(true) &&
+        !t_thread_execute(camera.worker, acq_function, reinterpret_cast<std::uint64_t>(&camera))) {
+        camera.acquiring = false;
+        camera.slots.retire();
+        MODULE_LOG("arm() - t_thread_execute() failed\n");
+        return KX_ERROR_SET_DATA;
+    }
+    camera_send_command(camera, "arm", 4, buffer, reply_bytes, 200);
+    camera.slots.release_held();
+    return KX_OK;
+}
+
+}  // namespace camera_device

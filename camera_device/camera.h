@@ -1,0 +1,51 @@
+// One open camera: its USB device, the "ACQ_THREAD" worker that runs its
+// acquisition, its command channel and its frame slots. The record is the
+// opaque device pointer the device manager keeps.
+// Thread-safe: data calls come from any application thread while the
+// acquisition thread reads the device and delivers into the slots; arming is
+// expected from one thread at a time (it is the only writer of the geometry).
+#pragma once
+
+#include "camera_device/frame_slots.h"
+#include "camera_device/stream_format.h"
+#include "kx_usb_transport.h"
+#include "usb_driver/t_thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct t_camera {
+    std::atomic<std::uint32_t> flags{0};  // bit 0: open
+    t_dev* device = nullptr;
+    t_thread* worker = nullptr;
+    std::mutex comm_mutex;  // one command exchange on COMM at a time
+    std::vector<std::uint16_t> unit = std::vector<std::uint16_t>(camera_device::unit_words);  // DATA unit
+    camera_device::Frame_slots slots;
+    std::atomic<bool> acquiring{false};  // an acquisition run is posted or running
+    std::atomic<int> poll_timeout_ms{100};
+    std::atomic<bool> metadata{false};
+    std::atomic<int> announced_frame_bytes{0};  // the caller's "dev_bytes_per_frame"
+    // Read from the camera at "arm".
+    int bit_depth = 0;
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+};
+
+namespace camera_device {
+
+constexpr std::uint32_t camera_open = 1;
+
+int create(const char* id, void** out);
+int destroy(void* camera);
+int close_device(void* camera);
+
+// Arms the camera with the caller's buffer (Acquisition_buffer); 0, or
+// KX_ERROR_SET_DATA when the buffer holds no frame slot or acquisition cannot start.
+int arm(t_camera& camera, void* buffer, int size);
+// The acquisition thread's body, posted to the camera's worker.
+void acq_function(std::uint64_t camera);
+
+}  // namespace camera_device

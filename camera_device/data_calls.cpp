@@ -1,0 +1,139 @@
+#include "camera_device/data_calls.h"
+
+#include "camera_device/camera.h"
+#include "camera_device/command_channel.h"
+#include "camera_device/hotplug.h"
+#include "camera_device/transport.h"
+#include "kx_module_interface.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace camera_device {
+
+namespace {
+
+constexpr std::size_t set_reply_limit = 128;
+constexpr std::uint32_t command_wait_ms = 200;
+
+std::size_t room(int size) { return size > 0 ? static_cast<std::size_t>(size) : 0; }
+
+// A value text that need not be NUL-terminated within its size.
+std::string_view value_text(const void* value, int size)
+{
+    if (!value)
+        return {};
+    const char* text = static_cast<const char*>(value);
+    return {text, strnlen(text, room(size))};
+}
+
+void write_slot(void* out, std::uint64_t slot) { std::memcpy(out, &slot, sizeof slot); }
+
+int forward(t_camera& camera, const char* name, void* reply, std::size_t reply_size)
+{
+    camera_send_command(camera, name, std::strlen(name) + 1, reply, reply_size, command_wait_ms);
+    return KX_OK;
+}
+
+// Null camera, no transport or null name: 1.
+int check_call(const t_camera* camera, const char* name)
+{
+    return camera && transport() && name ? KX_OK : KX_ERROR_MEMORY_DEALLOCATE;
+}
+
+bool is_open(const t_camera& camera) { return (camera.flags & camera_open) != 0; }
+
+}  // namespace
+
+int get_data(void* handle, const char* name, void* out, int size)
+{
+    auto* camera = static_cast<t_camera*>(handle);
+    if (int status = check_call(camera, name))
+        return status;
+    if (!is_open(*camera))
+        return KX_ERROR_OPEN_DEVICE;
+    std::string_view n = name;
+    if (n == "image_poll_timeout_ms") {
+        copy_text(out, room(size), std::to_string(camera->poll_timeout_ms.load()).c_str());
+    } else if (n == "image_poll" || n == "image_wait_per_frame") {
+        if (!out)
+            return KX_ERROR_GET_DATA;
+        std::uint64_t slot = n == "image_poll"
+                                 ? camera->slots.poll_frame(static_cast<std::uint32_t>(camera->poll_timeout_ms.load()))
+                                 : camera->slots.wait_frame();
+        if (slot || n == "image_poll")
+            write_slot(out, slot);
+    } else if (n == "usb_speed") {
+        char speed[16] = {};
+        transport()->dev_ioctl(camera->device, DEV_CHANNEL_COMM, DEV_IOCTL_USB_SPEED, nullptr, 0, speed,
+                               sizeof speed - 1);
+        copy_text(out, room(size), speed);
+    } else if (n == "image_metadata") {
+        copy_text(out, room(size), "on");
+    } else {
+        if (out)
+            std::memset(out, 0, room(size));
+        return forward(*camera, name, out, room(size));
+    }
+    return KX_OK;
+}
+
+int set_data(void* handle, const char* name, void* value, int size)
+{
+    auto* camera = static_cast<t_camera*>(handle);
+    if (int status = check_call(camera, name))
+        return status;
+    if (!is_open(*camera))
+        return KX_ERROR_MEMORY_DEALLOCATE;
+    std::string_view n = name;
+    if (n == "image_poll_timeout_ms") {
+        auto text = value_text(value, size);
+        int milliseconds = 0;
+        std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+        camera->poll_timeout_ms = std::max(milliseconds, 0);
+        return KX_OK;
+    }
+    if (n == "arm")
+        return arm(*camera, value, size);
+    if (n == "image_metadata") {
+        camera->metadata = value_text(value, size) == "on";
+        return KX_OK;
+    }
+    if (n == "dev_bytes_per_frame") {
+        // A binary value for the module itself: kept, and never overwritten by a reply.
+        std::int32_t bytes = 0;
+        if (!value || size < static_cast<int>(sizeof bytes))
+            return KX_ERROR_SET_DATA;
+        std::memcpy(&bytes, value, sizeof bytes);
+        camera->announced_frame_bytes = bytes;
+        return KX_OK;
+    }
+    if (n == "stop")
+        camera->slots.stop();
+    return forward(*camera, name, value, std::min(room(size), set_reply_limit));
+}
+
+int get_module_data(const char* name, void* out, int size)
+{
+    std::string_view n = name ? name : "";
+    if (n == "version") {
+        if (!out)
+            return KX_ERROR_MEMORY_DEALLOCATE;
+        copy_text(out, room(size), "1.2.0.0_CC_VERSION");
+    } else if (n == "connect_disconnect") {
+        wait_connect_disconnect(static_cast<char*>(out), size);
+    }
+    return KX_OK;
+}
+
+int set_module_data(const char* name, void*, int)
+{
+    if (name && std::string_view(name) == "connect_disconnect_release")
+        release_connect_disconnect();
+    return KX_OK;
+}
+
+}  // namespace camera_device

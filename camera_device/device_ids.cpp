@@ -1,0 +1,109 @@
+#include "camera_device/device_ids.h"
+
+#include "camera_device/camera_table.h"
+#include "camera_device/command_channel.h"
+#include "camera_device/transport.h"
+#include "kx_module_interface.h"
+
+#include <cstring>
+
+namespace camera_device {
+
+namespace {
+
+constexpr std::size_t listed_id_length = 128;
+// A camera still starting answers "error..." to "id" for a while; one that
+// never stops doing so is given up.
+constexpr int id_attempts = 20;
+
+int ioctl_value(const Transport& t, t_dev* device, int channel, int code, int value)
+{
+    return t.dev_ioctl(device, channel, code, &value, sizeof value, nullptr, 0);
+}
+
+// Only COMM, with two 1024-byte transfers: enough for one exchange.
+void configure_for_id(const Transport& t, t_dev* device)
+{
+    ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_CHANNEL_ENABLE, 0);
+    for (int channel : {DEV_CHANNEL_DATA, DEV_CHANNEL_EVENT, DEV_CHANNEL_CTL})
+        ioctl_value(t, device, channel, DEV_IOCTL_CHANNEL_DISABLE, 0);
+    ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_TRANSFER_COUNT, 2);
+    ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_TRANSFER_SIZE, 1024);
+    ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_READ_LENGTH, 1024);
+    ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_READ_OFFSET, 0);
+}
+
+bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes + 1], std::uint32_t wait_ms)
+{
+    return exchange(t, device, "id", 3, reply, wait_ms);
+}
+
+}  // namespace
+
+int get_devices()
+{
+    const Transport* t = transport();
+    return t ? t->driver_get_num_devices() : 0;
+}
+
+int get_device_ids(char* buffer, int size)
+{
+    const Transport* t = transport();
+    if (!t)
+        return KX_ERROR_MEMORY_DEALLOCATE;
+    if (!buffer)
+        return KX_ERROR_INVALID_POINTER;
+    if (size > 0)
+        std::memset(buffer, 0, static_cast<std::size_t>(size));
+    std::string list;
+    bool all_fit = true;
+    std::vector<std::string> present;
+    int count = t->driver_get_num_devices();
+    for (int index = 0; index < count; ++index) {
+        t_dev* device = t->driver_device_create(index);
+        if (!device)
+            continue;
+        configure_for_id(*t, device);
+        char path[256] = {};
+        t->dev_ioctl(device, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path - 1);
+        present.emplace_back(path);
+        char reply[comm_transfer_bytes + 1];
+        if (t->dev_open(device) && ask_id(*t, device, reply, 200)) {
+            std::string id(reply, strnlen(reply, listed_id_length));
+            // Room is left for the closing '.' and the NUL.
+            if (list.size() + id.size() + 3 <= static_cast<std::size_t>(size))
+                list += id + ',';
+            else
+                all_fit = false;
+            camera_table_store(id, path);
+        }
+        t->driver_device_destroy(device);
+    }
+    camera_table_retain(present);
+    list += '.';
+    copy_text(buffer, size > 0 ? static_cast<std::size_t>(size) : 0, list.c_str());
+    return all_fit && size >= 2 ? KX_OK : KX_ERROR_INSUFFICIENT_BUFFER;
+}
+
+bool camera_get_id(const std::string& path)
+{
+    const Transport* t = transport();
+    t_dev* device = t ? t->driver_device_create_path(path.c_str()) : nullptr;
+    if (!device)
+        return false;
+    configure_for_id(*t, device);
+    bool stored = false;
+    if (t->dev_open(device)) {
+        char reply[comm_transfer_bytes + 1];
+        for (int attempt = 0; attempt < id_attempts && ask_id(*t, device, reply, 100); ++attempt) {
+            if (std::strncmp(reply, "error", 5) != 0) {
+                stored = camera_table_store(reply, path);
+                break;
+            }
+        }
+    }
+    t->driver_device_destroy(device);
+    return stored;
+}
+
+}  // namespace camera_device

@@ -1,0 +1,125 @@
+#include "camera_device/frame_assembler.h"
+
+#include "camera_device/unpack_12bit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace camera_device {
+
+namespace {
+
+// Words the camera sends for a frame's pixels: one per pixel, or three per four when packed.
+std::uint64_t image_words(const Frame_geometry& geometry, bool packed)
+{
+    return packed ? 3 * geometry.pixel_count() / 4 : geometry.pixel_count();
+}
+
+const std::uint16_t* unit_data(Unit unit) { return unit.data() + 2; }
+
+}  // namespace
+
+std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, const std::optional<Frame_geometry>& geometry)
+{
+    if (unit_word32(unit, 0) == frame_start_prefix) {
+        // A new start ends any frame being gathered, complete or not.
+        assembling_ = false;
+        auto block = read_metadata_block(unit);
+        if (!block || !geometry || geometry->pixel_count() == 0)
+            return std::nullopt;
+        start(unit, *geometry, *block);
+    } else if (assembling_) {
+        ++units_seen_;
+        if (block_.packed)
+            take_packed(unit_data(unit), unit_data_words);
+        else
+            take_pixels(unit_data(unit), unit_data_words);
+    } else {
+        return std::nullopt;
+    }
+    if (units_seen_ < units_expected_)
+        return std::nullopt;
+    assembling_ = false;
+    return finish();
+}
+
+void Frame_assembler::start(Unit unit, const Frame_geometry& geometry, const Metadata_block& block)
+{
+    geometry_ = geometry;
+    block_ = block;
+    std::uint64_t stream_bytes = block.bytes + 2 * image_words(geometry, block.packed);
+    units_expected_ = (stream_bytes + unit_data_bytes - 1) / unit_data_bytes;
+    units_seen_ = 1;
+    frame_.resize((block.bytes + geometry.frame_bytes()) / 2);
+    std::memcpy(frame_.data(), unit_data(unit), block.bytes);
+    pixels_written_ = 0;
+    stream_words_left_ = image_words(geometry, block.packed);
+    carried_ = 0;
+    assembling_ = true;
+
+    std::uint64_t words_behind_block = (unit_data_bytes - block.bytes) / 2;
+    const std::uint16_t* first_pixels = unit_data(unit) + block.bytes / 2;
+    if (block.packed)
+        take_packed(first_pixels, words_behind_block);
+    else
+        take_pixels(first_pixels, words_behind_block);
+}
+
+void Frame_assembler::take_pixels(const std::uint16_t* words, std::uint64_t count)
+{
+    count = std::min(count, stream_words_left_);
+    std::memcpy(frame_.data() + block_.bytes / 2 + pixels_written_, words, 2 * count);
+    pixels_written_ += count;
+    stream_words_left_ -= count;
+}
+
+void Frame_assembler::take_packed(const std::uint16_t* words, std::uint64_t count)
+{
+    count = std::min(count, stream_words_left_);
+    stream_words_left_ -= count;
+    while (carried_ > 0 && count > 0) {
+        carry_[carried_++] = *words++;
+        --count;
+        if (carried_ == 3) {
+            put_pixels(carry_, 1);
+            carried_ = 0;
+        }
+    }
+    std::uint64_t groups = count / 3;
+    put_pixels(words, groups);
+    words += 3 * groups;
+    for (count -= 3 * groups; count > 0; --count)
+        carry_[carried_++] = *words++;
+}
+
+// Unpacks whole groups; pixels beyond the frame's are not written.
+void Frame_assembler::put_pixels(const std::uint16_t* group_words, std::uint64_t groups)
+{
+    std::uint64_t room = geometry_.pixel_count() - pixels_written_;
+    std::uint64_t whole = std::min(groups, room / 4);
+    std::uint16_t* out = frame_.data() + block_.bytes / 2 + pixels_written_;
+    pixels_written_ += unpack_12bit(out, group_words, static_cast<int>(3 * whole));
+    if (whole < groups && pixels_written_ < geometry_.pixel_count()) {
+        std::uint16_t last[4];
+        unpack_12bit(last, group_words + 3 * whole, 3);
+        std::uint64_t tail = geometry_.pixel_count() - pixels_written_;
+        std::memcpy(out + 4 * whole, last, 2 * tail);
+        pixels_written_ += tail;
+    }
+}
+
+// A group the stream left short is completed with zero words; pixels the
+// stream did not cover are zero.
+Assembled_frame Frame_assembler::finish()
+{
+    if (carried_ > 0) {
+        std::fill(carry_ + carried_, carry_ + 3, std::uint16_t{0});
+        carried_ = 0;
+        put_pixels(carry_, 1);
+    }
+    std::fill(frame_.begin() + block_.bytes / 2 + pixels_written_, frame_.end(), std::uint16_t{0});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame_.data());
+    return {geometry_, block_.bytes, {bytes, 2 * frame_.size()}};
+}
+
+}  // namespace camera_device

@@ -1,0 +1,78 @@
+#include "camera_device/module_log.h"
+
+#include "kx_module_interface.h"
+#include "platform/dynamic_library.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace camera_device {
+
+namespace {
+
+constexpr const char* module_id = "KEXON_ORU_VN_CAMERA_DEVICE";
+
+struct Kernel_logger {
+    platform::LibraryHandle library = nullptr;
+    kx_get_logger_fn get_logger = nullptr;
+    kx_free_logger_fn free_logger = nullptr;
+    kx_log_fn log_trace = nullptr;
+    void* logger = nullptr;
+};
+
+Kernel_logger kernel;
+
+template <class Function>
+Function symbol(platform::LibraryHandle library, const char* name)
+{
+    return reinterpret_cast<Function>(platform::find_symbol(library, name));
+}
+
+}  // namespace
+
+void kernel_bind()
+{
+    if (kernel.library)
+        return;
+    kernel.library = platform::load_library(platform::module_file_name("kexon_unified_sdk_kernel").c_str());
+    if (!kernel.library)
+        return;
+    if (auto initialize = symbol<kx_module_initialize_fn>(kernel.library, "kx_module_initialize"))
+        initialize();
+    if (auto get_function = symbol<kx_get_function_fn>(kernel.library, "kx_get_function")) {
+        kernel.get_logger = reinterpret_cast<kx_get_logger_fn>(get_function("get_logger"));
+        kernel.free_logger = reinterpret_cast<kx_free_logger_fn>(get_function("free_logger"));
+        kernel.log_trace = reinterpret_cast<kx_log_fn>(get_function("log_trace"));
+    }
+    if (kernel.get_logger && kernel.free_logger && kernel.log_trace) {
+        kernel.logger = kernel.get_logger(module_id, "");
+        return;
+    }
+    kernel_unbind();
+}
+
+void kernel_unbind()
+{
+    if (!kernel.library)
+        return;
+    if (kernel.logger)
+        kernel.free_logger(module_id, "");
+    if (auto uninitialize = symbol<kx_module_uninitialize_fn>(kernel.library, "kx_module_uninitialize"))
+        uninitialize();
+    platform::free_library(kernel.library);
+    kernel = {};
+}
+
+void module_log(const char* file, const char* function, int line, const char* format, ...)
+{
+    if (!kernel.logger)
+        return;
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    kernel.log_trace(kernel.logger, file, line, function, text);
+}
+
+}  // namespace camera_device

@@ -1,0 +1,65 @@
+/* C face of the simulated camera, for test programs in any language and for
+ * users' own CI: create cameras from a plain configuration, plug them onto the
+ * simulated USB bus (which becomes the USB transport's driver for the
+ * process), pull them out and plug them back, read the commands they
+ * received, and inject faults. Calls answer 1 for success and 0 for failure
+ * unless said otherwise. Thread-safe. */
+#ifndef KX_SIM_CAMERA_H
+#define KX_SIM_CAMERA_H
+
+#include "kx_export.h"
+#include "sim/camera/kx_sim_camera_config.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct kx_sim_camera kx_sim_camera;
+
+/* How kx_sim_camera_damage_next_frame damages a frame. */
+enum {
+    KX_SIM_DAMAGE_PREFIX = 1,  /* the first unit lacks the frame prefix */
+    KX_SIM_DAMAGE_MAGIC = 2,   /* the metadata block does not start with "ORU" */
+    KX_SIM_DAMAGE_END_TAG = 3  /* the metadata block has no ENDT */
+};
+
+/* A 2048 x 2048 16-bit monochrome camera on USB 3.0, streaming as fast as the reader takes frames. */
+KX_EXPORT void kx_sim_camera_default_config(kx_sim_camera_config* config);
+
+/* A camera not yet plugged in; null for a configuration it cannot be made
+ * from (the reason is copied into reason, NUL-terminated within reason_size,
+ * when given). Attaches the simulated bus to the USB transport. */
+KX_EXPORT kx_sim_camera* kx_sim_camera_create(const kx_sim_camera_config* config, char* reason, int reason_size);
+/* Unplugs the camera and releases it. */
+KX_EXPORT void kx_sim_camera_destroy(kx_sim_camera* camera);
+
+/* Plugs the camera in, or back in under the same device path; the hot-plug
+ * monitor reports the arrival. 0 when it is plugged in already. */
+KX_EXPORT int kx_sim_camera_plug(kx_sim_camera* camera);
+/* Pulls the camera out: its transfers fail and the hot-plug monitor reports
+ * the departure. 0 when it is not plugged in. */
+KX_EXPORT int kx_sim_camera_unplug(kx_sim_camera* camera);
+/* The camera's device interface path, once plugged in (NUL-terminated within size). */
+KX_EXPORT int kx_sim_camera_path(kx_sim_camera* camera, char* buffer, int size);
+
+/* Commands received since creation, oldest first. command_at copies one
+ * (NUL-terminated within size) and answers its length, -1 for no such command. */
+KX_EXPORT int kx_sim_camera_command_count(kx_sim_camera* camera);
+KX_EXPORT int kx_sim_camera_command_at(kx_sim_camera* camera, int index, char* buffer, int size);
+
+/* Faults. The next times commands whose first word is word are answered with reply. */
+KX_EXPORT int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const char* reply, int times);
+/* Non-zero: the stream sends nothing until called again with 0. */
+KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
+/* The next frame goes out damaged (KX_SIM_DAMAGE_*). */
+KX_EXPORT int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage);
+/* The next frame goes out with only its first units units; the following frame starts at once. */
+KX_EXPORT int kx_sim_camera_truncate_next_frame(kx_sim_camera* camera, int units);
+/* The camera leaves the bus when its next frame reaches unit unit (an unplug in the middle of a frame). */
+KX_EXPORT int kx_sim_camera_unplug_in_next_frame(kx_sim_camera* camera, int unit);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,174 @@
+// Frames cut from the simulated camera's stream into the caller's slots.
+#include "camera_stack.h"
+
+#include "camera_device/unpack_12bit.h"
+
+namespace camera_test {
+namespace {
+
+struct Frame_case {
+    const char* name;
+    int width, height, bit_depth;
+    bool packed;
+};
+
+// Sizes around the unit boundaries: a frame smaller than one unit, one that
+// ends exactly on a unit's end, the full sensor, and packed groups that
+// straddle units (8170 words follow the 40-byte block in a first unit).
+const Frame_case frame_cases[] = {
+    {"tiny_unpacked", 4, 4, 16, false},
+    {"tiny_packed", 4, 4, 12, true},
+    {"ends_on_unit_end", 8, 2045, 16, false},
+    {"one_row", 2048, 1, 16, false},
+    {"packed_straddling_units", 64, 600, 12, true},
+    {"packed_odd_height", 12, 2047, 12, true},
+    {"full_2048_unpacked", 2048, 2048, 16, false},
+    {"full_2048_packed", 2048, 2048, 12, true},
+};
+
+class Frame_assembly : public Camera_stack, public testing::WithParamInterface<Frame_case> {};
+
+TEST_P(Frame_assembly, slot_holds_block_and_every_pixel)
+{
+    const Frame_case& c = GetParam();
+    void* camera = open_camera(camera_config("ASM1", c.width, c.height, c.bit_depth, c.packed));
+    Frame_buffer& buffer = frame_buffer(c.width, c.height, 3);
+    arm(camera, buffer);
+    for (int frame = 0; frame < 2; ++frame) {
+        std::uint64_t slot = module_->wait_frame(camera);
+        ASSERT_TRUE(buffer.holds(slot));
+        EXPECT_TRUE(frame_is_whole(slot, c.width, c.height, c.bit_depth));
+        EXPECT_EQ(read_slot(slot).block_bytes, 40u);
+    }
+    stop(camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Frame_assembly, testing::ValuesIn(frame_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Damage_case {
+    const char* name;
+    std::function<int(kx_sim_camera*)> inject;
+};
+
+// The first frame goes out broken; it must not reach a slot, and the next must arrive whole.
+const Damage_case damage_cases[] = {
+    {"frame_start_without_end_tag", [](kx_sim_camera* c) { return kx_sim_camera_damage_next_frame(c, KX_SIM_DAMAGE_END_TAG); }},
+    {"frame_start_without_magic", [](kx_sim_camera* c) { return kx_sim_camera_damage_next_frame(c, KX_SIM_DAMAGE_MAGIC); }},
+    {"first_unit_without_prefix", [](kx_sim_camera* c) { return kx_sim_camera_damage_next_frame(c, KX_SIM_DAMAGE_PREFIX); }},
+    {"new_frame_start_in_the_middle", [](kx_sim_camera* c) { return kx_sim_camera_truncate_next_frame(c, 3); }},
+};
+
+class Broken_frame : public Camera_stack, public testing::WithParamInterface<Damage_case> {};
+
+TEST_P(Broken_frame, is_dropped_and_the_next_arrives_whole)
+{
+    constexpr int width = 256, height = 256;  // 9 units a frame
+    void* camera = open_camera(camera_config("DMG1", width, height));
+    ASSERT_EQ(GetParam().inject(cameras_[0]->get()), 1);
+    Frame_buffer& buffer = frame_buffer(width, height, 2);
+    arm(camera, buffer);
+    std::uint64_t slot = module_->wait_frame(camera);
+    ASSERT_TRUE(buffer.holds(slot));
+    EXPECT_EQ(read_slot(slot).frame_count, 2u);
+    EXPECT_TRUE(frame_is_whole(slot, width, height, 16));
+    stop(camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Broken_frame, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Frame_flow = Camera_stack;
+
+TEST_F(Frame_flow, frames_are_dropped_while_the_caller_holds_every_slot_and_reading_goes_on)
+{
+    constexpr int width = 64, height = 64;
+    void* camera = open_camera(camera_config("HOLD", width, height));
+    Frame_buffer& buffer = frame_buffer(width, height, 1);
+    arm(camera, buffer);
+    std::uint64_t held = module_->wait_frame(camera);
+    ASSERT_TRUE(frame_is_whole(held, width, height, 16));
+    std::uint32_t first = read_slot(held).frame_count;
+    // The camera streams on while the only slot is the caller's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_slot(held).frame_count, first) << "a held slot was written";
+    std::uint64_t next = 0;
+    for (int poll = 0; poll < 200 && !next; ++poll)
+        next = module_->poll_frame(camera);  // the first poll gives the held slot back
+    ASSERT_EQ(next, held);
+    EXPECT_TRUE(frame_is_whole(next, width, height, 16));
+    EXPECT_GT(read_slot(next).frame_count, first + 1) << "no frame was dropped";
+    stop(camera);
+}
+
+TEST_F(Frame_flow, stop_releases_a_caller_waiting_for_a_frame_without_writing_out)
+{
+    void* camera = open_camera(camera_config("STOP", 64, 64));
+    kx_sim_camera_stall_stream(cameras_[0]->get(), 1);
+    Frame_buffer& buffer = frame_buffer(64, 64, 2);
+    arm(camera, buffer);
+    std::uint64_t out = 0x5A5A;
+    int status = -1;
+    std::thread waiter([&] { status = module_->get_data(camera, "image_wait_per_frame", &out, 0); });
+    stop(camera);
+    waiter.join();
+    EXPECT_EQ(status, KX_OK);
+    EXPECT_EQ(out, 0x5A5Au);
+}
+
+TEST_F(Frame_flow, stop_releases_a_caller_waiting_for_the_first_arm)
+{
+    void* camera = open_camera(camera_config("NOARM", 64, 64));
+    std::uint64_t out = 0x5A5A;
+    std::thread waiter([&] { module_->get_data(camera, "image_wait_per_frame", &out, 0); });
+    stop(camera);
+    waiter.join();
+    EXPECT_EQ(out, 0x5A5Au);
+}
+
+TEST_F(Frame_flow, poll_answers_zero_when_no_frame_came)
+{
+    void* camera = open_camera(camera_config("POLL", 64, 64));
+    kx_sim_camera_stall_stream(cameras_[0]->get(), 1);
+    ASSERT_EQ(module_->set_data(camera, "image_poll_timeout_ms", const_cast<char*>("8"), 2), KX_OK);
+    EXPECT_EQ(module_->poll_frame(camera), 0u);
+    Frame_buffer& buffer = frame_buffer(64, 64, 2);
+    arm(camera, buffer);
+    EXPECT_EQ(module_->poll_frame(camera), 0u);
+    kx_sim_camera_stall_stream(cameras_[0]->get(), 0);
+    std::uint64_t slot = 0;
+    for (int poll = 0; poll < 2500 && !slot; ++poll)
+        slot = module_->poll_frame(camera);
+    EXPECT_TRUE(frame_is_whole(slot, 64, 64, 16));
+    stop(camera);
+}
+
+TEST(Unpack_12bit, unpacks_the_camera_byte_order)
+{
+    const std::uint8_t bytes[] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};
+    std::uint16_t words[3];
+    std::memcpy(words, bytes, sizeof bytes);
+    std::uint16_t pixels[4] = {};
+    EXPECT_EQ(camera_device::unpack_12bit(pixels, words, 3), 4);
+    EXPECT_EQ(pixels[0], 0x321);
+    EXPECT_EQ(pixels[1], 0x654);
+    EXPECT_EQ(pixels[2], 0x987);
+    EXPECT_EQ(pixels[3], 0xCBA);
+}
+
+TEST(Unpack_12bit, short_last_group_reads_nothing_beyond_its_words)
+{
+    auto words = std::make_unique<std::uint16_t[]>(4);  // the sanitizer watches its end
+    words[0] = 0x4321;
+    words[1] = 0x8765;
+    words[2] = 0xCBA9;
+    words[3] = 0x0FED;
+    std::uint16_t pixels[8] = {};
+    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 4), 8);
+    EXPECT_EQ(pixels[4], 0xFED);
+    EXPECT_EQ(pixels[5], 0);
+    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 0), 0);
+}
+
+}  // namespace
+}  // namespace camera_test

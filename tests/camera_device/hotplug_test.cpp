@@ -1,0 +1,69 @@
+// Arrivals and departures reported by the hot-plug monitor, answered through "connect_disconnect".
+#include "camera_stack.h"
+
+#include <future>
+
+namespace camera_test {
+namespace {
+
+class Hotplug : public Camera_stack {
+protected:
+    // Starts a waiter in "connect_disconnect"; the future holds its reply.
+    std::future<std::string> wait_for_event()
+    {
+        return std::async(std::launch::async, [this] {
+            char reply[1024] = {};
+            EXPECT_EQ(module_->get_module_data("connect_disconnect", reply, sizeof reply), KX_OK);
+            return std::string(reply);
+        });
+    }
+};
+
+TEST_F(Hotplug, arrival_and_departure_reach_connect_disconnect)
+{
+    bind_module();
+    auto arrival = wait_for_event();
+    Sim_camera& camera = plug(camera_config("HOT1", 64, 64));
+    EXPECT_EQ(arrival.get(), "1,HOT1");
+
+    void* opened = open("HOT1");  // the arrival stored the camera's path
+    EXPECT_EQ(module_->get(opened, "id"), "HOT1");
+    close(opened);
+
+    auto departure = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
+    EXPECT_EQ(departure.get(), "0,HOT1");
+
+    auto replug = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_plug(camera.get()), 1);
+    EXPECT_EQ(replug.get(), "1,HOT1");
+}
+
+TEST_F(Hotplug, release_after_a_departure_repeats_it)
+{
+    Sim_camera& camera = plug(camera_config("HOT2", 64, 64));
+    bind_module();
+    EXPECT_EQ(module_->device_ids(), "HOT2,.");
+    auto departure = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
+    EXPECT_EQ(departure.get(), "0,HOT2");
+
+    auto released = wait_for_event();
+    EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
+    EXPECT_EQ(released.get(), "0,HOT2");
+}
+
+TEST_F(Hotplug, a_removed_camera_can_no_longer_be_opened)
+{
+    Sim_camera& camera = plug(camera_config("HOT3", 64, 64));
+    bind_module();
+    EXPECT_EQ(module_->device_ids(), "HOT3,.");
+    auto departure = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
+    EXPECT_EQ(departure.get(), "0,HOT3");
+    void* opened = nullptr;
+    EXPECT_EQ(module_->create("HOT3", &opened), KX_ERROR_MEMORY_DEALLOCATE);
+}
+
+}  // namespace
+}  // namespace camera_test
