@@ -72,7 +72,9 @@ void hotplug_bind()
         platform::free_library(monitor.library);
         monitor.library = nullptr;
     }
-    hotplug_event();
+    // Events of an earlier binding in this process are not reported again.
+    hotplug_event().wait(0);
+    record(Event_kind::none, "");
     monitor.open();
     monitor.subscribe(camera_vendor_id, camera_product_id, usb_hotplug_callback, nullptr);
 }

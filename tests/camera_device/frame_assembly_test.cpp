@@ -13,8 +13,9 @@ struct Frame_case {
 };
 
 // Sizes around the unit boundaries: a frame smaller than one unit, one that
-// ends exactly on a unit's end, the full sensor, and packed groups that
-// straddle units (8170 words follow the 40-byte block in a first unit).
+// ends exactly on a unit's end, the full sensor, packed groups that straddle
+// units (8170 words follow the 40-byte block in a first unit), and a frame
+// larger than a working buffer of fixed size would hold.
 const Frame_case frame_cases[] = {
     {"tiny_unpacked", 4, 4, 16, false},
     {"tiny_packed", 4, 4, 12, true},
@@ -24,6 +25,7 @@ const Frame_case frame_cases[] = {
     {"packed_odd_height", 12, 2047, 12, true},
     {"full_2048_unpacked", 2048, 2048, 16, false},
     {"full_2048_packed", 2048, 2048, 12, true},
+    {"larger_than_19200000_bytes", 4096, 2400, 16, false},
 };
 
 class Frame_assembly : public Camera_stack, public testing::WithParamInterface<Frame_case> {};
