@@ -39,6 +39,16 @@ TEST_F(Hotplug, arrival_and_departure_reach_connect_disconnect)
     EXPECT_EQ(replug.get(), "1,HOT1");
 }
 
+TEST_F(Hotplug, arrival_asks_a_starting_camera_for_its_id_until_it_answers)
+{
+    bind_module();
+    Sim_camera camera(camera_config("X9", 64, 64));
+    ASSERT_EQ(kx_sim_camera_fail_command(camera.get(), "id", "error - not ready", 2), 1);
+    auto arrival = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_plug(camera.get()), 1);
+    EXPECT_EQ(arrival.get(), "1,X9");
+}
+
 TEST_F(Hotplug, release_after_a_departure_repeats_it)
 {
     Sim_camera& camera = plug(camera_config("HOT2", 64, 64));
