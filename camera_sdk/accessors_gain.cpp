@@ -16,17 +16,22 @@ int with_feature(void* camera, bool Feature_flags::*feature, Body body)
     });
 }
 
+int get_feature_value(void* camera, bool Feature_flags::*feature, const char* command, int* out)
+{
+    return with_camera(camera, [&](Camera_instance& instance) {
+        if (!out)
+            return invalid_parameter();
+        if (!(instance.features.*feature))
+            return unsupported();
+        return get_number(instance, command, out);
+    });
+}
+
 }  // namespace
 
 KX_CAMERA_API int kx_camera_get_gain(void* camera, int* gain)
 {
-    return with_camera(camera, [&](Camera_instance& instance) {
-        if (!gain)
-            return invalid_parameter();
-        if (!instance.features.gain)
-            return unsupported();
-        return get_number(instance, "gain", gain);
-    });
+    return get_feature_value(camera, &Feature_flags::gain, "gain", gain);
 }
 
 KX_CAMERA_API int kx_camera_set_gain(void* camera, int gain)
@@ -50,13 +55,7 @@ KX_CAMERA_API int kx_camera_get_gain_range(void* camera, int* min, int* max)
 
 KX_CAMERA_API int kx_camera_get_black_level(void* camera, int* black_level)
 {
-    return with_camera(camera, [&](Camera_instance& instance) {
-        if (!black_level)
-            return invalid_parameter();
-        if (!instance.features.blklvl)
-            return unsupported();
-        return get_number(instance, "blklvl", black_level);
-    });
+    return get_feature_value(camera, &Feature_flags::blklvl, "blklvl", black_level);
 }
 
 KX_CAMERA_API int kx_camera_set_black_level(void* camera, int black_level)
