@@ -16,6 +16,9 @@
 struct t_thread {
     std::atomic<std::uint32_t> flags{0};
     std::atomic<std::uint64_t> argument{0};
+    // Taking the argument and stopping exclude each other: a function posted
+    // before a stop never runs with the argument the stop cleared.
+    std::mutex handoff;
     platform::Completion_queue port;
     std::mutex exit_mutex;
     std::condition_variable exit_seen;
@@ -38,8 +41,15 @@ void t_thread_proc(t_thread* thread)
     set_flags(*thread, T_THREAD_STARTED | T_THREAD_IDLE, 0);
     std::uint64_t key = 0;
     while (thread->port.get(key, platform::infinite_wait) == platform::Completion_queue::Got::key && key != 0) {
-        set_flags(*thread, T_THREAD_RUNNING, T_THREAD_IDLE);
-        reinterpret_cast<t_thread_function>(key)(thread->argument.load());
+        std::uint64_t argument = 0;
+        {
+            std::lock_guard lock(thread->handoff);
+            if (thread->flags.load() & T_THREAD_DEAD)
+                break;
+            argument = thread->argument.load();
+            set_flags(*thread, T_THREAD_RUNNING, T_THREAD_IDLE);
+        }
+        reinterpret_cast<t_thread_function>(key)(argument);
         set_flags(*thread, T_THREAD_IDLE, T_THREAD_RUNNING);
     }
     std::lock_guard lock(thread->exit_mutex);
@@ -84,8 +94,11 @@ int t_thread_destroy(t_thread* thread, std::uint32_t milliseconds)
 {
     if (!thread)
         return 0;
-    set_flags(*thread, T_THREAD_DEAD, 0);
-    thread->argument.store(0);
+    {
+        std::lock_guard lock(thread->handoff);
+        set_flags(*thread, T_THREAD_DEAD, 0);
+        thread->argument.store(0);
+    }
     if (!(thread->flags.load() & T_THREAD_EXITED) && !thread->port.post(0)) {
         usb::print("***ERROR***: PostQueuedCompletionStatus() failedY\n");
         return 0;

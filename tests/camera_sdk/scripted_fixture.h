@@ -1,6 +1,8 @@
 // The camera API over the scripted device module, in a module directory of its own.
 #pragma once
 
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +17,6 @@
 #include "scripted_device/scripted_device.h"
 
 // Generous: waits end as soon as their condition holds.
-inline constexpr auto patience = std::chrono::seconds(10);
 
 // The replies of a 64 x 32 camera with every optional feature.
 inline void script_standard_camera()
@@ -43,19 +44,6 @@ inline std::vector<std::string> commands_of(const char* device_id)
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
-}
-
-// Waits until predicate() holds, at most `patience`.
-template <class Predicate>
-bool eventually(Predicate predicate)
-{
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // The SDK open on one scripted camera "dev1" with serial number SN001.

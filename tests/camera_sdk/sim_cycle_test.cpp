@@ -1,5 +1,7 @@
 // Open, arm, disarm and close again and again over the installed stack. Alone
 // in its executable: it measures the whole process.
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,17 +22,6 @@ void count_frame(void*, unsigned short*, int, unsigned char*, int, void* context
     ++*static_cast<std::atomic<int>*>(context);
 }
 
-bool within_patience(const std::function<bool()>& predicate)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(Cycles, HundredOpenArmDisarmCloseCyclesLeaveNoThreadOrMemoryBehind)
@@ -45,7 +36,7 @@ TEST(Cycles, HundredOpenArmDisarmCloseCyclesLeaveNoThreadOrMemoryBehind)
     ASSERT_TRUE(kx_sim_camera_plug(simulated));
     ASSERT_EQ(kx_camera_open_sdk(), 0);
     char serials[64] = {};
-    ASSERT_TRUE(within_patience([&] {
+    ASSERT_TRUE(eventually([&] {
         return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 && std::strstr(serials, "CYCLE-SN");
     }));
 
@@ -55,7 +46,7 @@ TEST(Cycles, HundredOpenArmDisarmCloseCyclesLeaveNoThreadOrMemoryBehind)
         ASSERT_EQ(kx_camera_open_camera("CYCLE-SN", &camera), 0);
         ASSERT_EQ(kx_camera_set_frame_available_callback(camera, count_frame, &frames), 0);
         ASSERT_EQ(kx_camera_arm(camera, 2), 0);
-        ASSERT_TRUE(within_patience([&] { return frames > 0; }));
+        ASSERT_TRUE(eventually([&] { return frames > 0; }));
         ASSERT_EQ(kx_camera_disarm(camera), 0);
         ASSERT_EQ(kx_camera_close_camera(camera), 0);
     };

@@ -1,6 +1,8 @@
 // The camera API over the whole installed stack: device manager, camera device
 // module, USB transport and hot-plug monitor, with simulated cameras on the
 // simulated USB bus.
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,20 +20,6 @@
 #include "sim/camera_api/kx_sim_camera.h"
 
 namespace {
-
-constexpr auto patience = std::chrono::seconds(20);
-
-template <class Predicate>
-bool eventually(Predicate predicate)
-{
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 kx_sim_camera_config small_camera(const char* id, const char* serial_number, int bit_depth = 16, bool packed = false)
 {

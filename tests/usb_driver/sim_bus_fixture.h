@@ -4,6 +4,8 @@
 #include "kx_sim_usb_bus.h"
 #include "kx_usb_transport.h"
 
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,18 +15,6 @@
 
 constexpr std::uint16_t test_vendor_id = 0x1A2B;
 constexpr std::uint16_t test_product_id = 0x4001;
-
-// Polls a condition until it holds or a generous time has passed.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class SimBus : public ::testing::Test {
 protected:

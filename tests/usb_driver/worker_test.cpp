@@ -70,6 +70,19 @@ TEST_F(Worker, OneThatDoesNotStopInTimeIsKeptUntilItDoes)
     EXPECT_EQ(state.calls, 0);
 }
 
+TEST_F(Worker, AFunctionStillQueuedAtStopNeverRunsWithTheClearedArgument)
+{
+    t_thread* worker = t_thread_create("");
+    ASSERT_EQ(t_thread_execute(worker, block, 0), 1);
+    ASSERT_TRUE(state.ran.wait(10000));
+    // Queued behind the busy function; the stop clears the argument before it is taken.
+    ASSERT_EQ(t_thread_execute(worker, record, 5), 1);
+    EXPECT_EQ(t_thread_destroy(worker, 50), 0);
+    state.release.set();
+    EXPECT_EQ(t_thread_destroy(worker, 10000), 1);
+    EXPECT_FALSE(state.ran.wait(0)) << "the queued function ran after the stop, with argument 0";
+}
+
 TEST_F(Worker, NullWorkerIsRefused)
 {
     EXPECT_EQ(t_thread_execute(nullptr, record, 1), 0);
