@@ -37,8 +37,12 @@ void read_pump(std::uint64_t argument)
         Transfer& transfer = *entry->transfer;
         std::memset(transfer.payload(), 0, transfer.payload_length);
         if (!transfer_issue(*entry->dev, transfer, endpoint_address)) {
+            // The device refuses reads (it left the bus): the pump stops, and a
+            // reader waiting for a request that will never come is woken.
             t_enqueue(channel.free_queue, reinterpret_cast<std::uint64_t>(entry));
-            return;  // the device refuses reads: the pump stops
+            channel.pump_stopped = true;
+            t_enqueue(channel.active_queue, 0);
+            return;
         }
         t_enqueue(channel.active_queue, reinterpret_cast<std::uint64_t>(entry));
     }
@@ -88,6 +92,7 @@ bool channel_transfers_allocate(t_dev& dev, int index, int count)
 
 void channel_start_pump(Channel& channel)
 {
+    channel.pump_stopped = false;
     if (channel.worker && !(t_thread_flags(channel.worker) & T_THREAD_EXITED))
         t_thread_execute(channel.worker, read_pump, reinterpret_cast<std::uint64_t>(&channel));
 }

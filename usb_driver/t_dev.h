@@ -53,6 +53,7 @@ struct Channel {
     t_queue* active_queue = nullptr;      // ACTIVE_QUEUE: entries in flight, in issue order (asynchronous)
     t_thread* worker = nullptr;           // runs the read pump (asynchronous)
     std::atomic<Transfer_entry*> active{nullptr};  // the entry a read waits for; one reader at a time
+    std::atomic<bool> pump_stopped{false};         // the device refused a read: no request follows those in flight
 
     bool async() const { return (flags & CHANNEL_ASYNC) != 0; }
     bool enabled() const { return (flags & CHANNEL_ENABLED) != 0; }

@@ -53,7 +53,9 @@ int read_queued(t_dev& dev, Channel& channel, int length, void* buffer, std::uin
 {
     Transfer_entry* entry = channel.active.load();
     if (!entry) {
-        entry = as_entry(t_dequeue_wait(channel.active_queue, milliseconds));
+        // Once the pump has stopped, only the requests already in flight can end.
+        std::uint32_t wait = channel.pump_stopped ? 0 : milliseconds;
+        entry = as_entry(t_dequeue_wait(channel.active_queue, wait));
         if (!entry || !entry->transfer)
             return 0;
         channel.active.store(entry);

@@ -91,6 +91,27 @@ TEST_F(InFlight, AnUnplugAfterAUnitFailsTheWaitingRead)
     t_driver_device_destroy(dev);
 }
 
+TEST_F(InFlight, ReadsAfterTheDeviceLeftFailAtOnceInsteadOfWaitingForever)
+{
+    int device = plug();
+    t_dev* dev = open_streaming(device);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }));
+    ASSERT_EQ(kx_sim_usb_bus_unplug(device), 1);
+    // More reads than requests were in flight: the later ones find no request
+    // and the pump, refused by the departed device, issues none.
+    std::atomic<int> failed_reads{0};
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(16384);
+        for (int read = 0; read < 12; ++read)
+            failed_reads += t_dev_read(dev, DEV_CHANNEL_DATA, 16384, buffer.data(), 0xFFFFFFFF) == 0;
+    });
+    EXPECT_TRUE(eventually([&] { return failed_reads == 12; })) << "a read waits for a request that never comes";
+    EXPECT_EQ(t_dev_close(dev), 1);  // wakes a reader still waiting
+    reader.join();
+    t_driver_device_destroy(dev);
+}
+
 TEST_F(InFlight, CloseOfANullDeviceLogsItsExitLine)
 {
     testing::internal::CaptureStdout();
