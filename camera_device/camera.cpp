@@ -70,6 +70,7 @@ int create(const char* id, void** out)
         return KX_ERROR_MEMORY_DEALLOCATE;
     }
     camera->flags = camera_open;
+    camera->calls.opened();
     *out = camera.release();
     return KX_OK;
 }
@@ -83,7 +84,10 @@ int destroy(void* handle)
         return KX_ERROR_MEMORY_DEALLOCATE;
     if (!(camera->flags.exchange(0) & camera_open))
         return KX_OK;
-    camera->slots.retire();
+    // Callers still inside a data call (one may wait for a frame) leave before anything goes.
+    camera->calls.begin_close();
+    camera->slots.close();
+    camera->calls.wait_until_none();
     t->dev_close(camera->device);
     stop_worker(camera->worker);
     t->driver_device_destroy(camera->device);

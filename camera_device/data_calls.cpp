@@ -44,8 +44,6 @@ int check_call(const t_camera* camera, const char* name)
     return camera && transport() && name ? KX_OK : KX_ERROR_MEMORY_DEALLOCATE;
 }
 
-bool is_open(const t_camera& camera) { return (camera.flags & camera_open) != 0; }
-
 }  // namespace
 
 int get_data(void* handle, const char* name, void* out, int size)
@@ -53,7 +51,8 @@ int get_data(void* handle, const char* name, void* out, int size)
     auto* camera = static_cast<t_camera*>(handle);
     if (int status = check_call(camera, name))
         return status;
-    if (!is_open(*camera))
+    usb::Device_call call(camera->calls);
+    if (!call)
         return KX_ERROR_OPEN_DEVICE;
     std::string_view n = name;
     if (n == "image_poll_timeout_ms") {
@@ -86,7 +85,8 @@ int set_data(void* handle, const char* name, void* value, int size)
     auto* camera = static_cast<t_camera*>(handle);
     if (int status = check_call(camera, name))
         return status;
-    if (!is_open(*camera))
+    usb::Device_call call(camera->calls);
+    if (!call)
         return KX_ERROR_MEMORY_DEALLOCATE;
     std::string_view n = name;
     if (n == "image_poll_timeout_ms") {

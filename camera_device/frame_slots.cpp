@@ -89,6 +89,13 @@ void Frame_slots::retire()
     current_ = 0;
 }
 
+void Frame_slots::close()
+{
+    closed_ = true;
+    stop();
+    retire();
+}
+
 std::optional<Frame_geometry> Frame_slots::accepting() const
 {
     std::lock_guard lock(mutex_);
@@ -114,7 +121,7 @@ bool Frame_slots::deliver(const Assembled_frame& frame)
 std::uint64_t Frame_slots::wait_frame()
 {
     for (;;) {
-        if (stop_.exchange(false))
+        if (stop_.exchange(false) || closed_)
             return 0;
         auto set = slot_set();
         if (!set) {

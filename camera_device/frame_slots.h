@@ -36,6 +36,8 @@ public:
     void stop();
     // Forgets the slots: nothing is written into the buffer or taken from it any more.
     void retire();
+    // The camera is closing: every waiter returns 0, now and from then on.
+    void close();
 
     // The geometry of the slots while they accept frames.
     std::optional<Frame_geometry> accepting() const;
@@ -63,6 +65,7 @@ private:
 
     platform::Event armed_;  // set at arm and at stop
     std::atomic<bool> stop_{false};
+    std::atomic<bool> closed_{false};
 };
 
 }  // namespace camera_device

@@ -5,6 +5,7 @@
 #include "kx_usb_transport.h"
 #include "platform/event.h"
 #include "platform/usb_driver.h"
+#include "usb_driver/device_calls.h"
 #include "usb_driver/t_queue.h"
 #include "usb_driver/t_thread.h"
 
@@ -57,43 +58,6 @@ struct Channel {
 
     bool async() const { return (flags & CHANNEL_ASYNC) != 0; }
     bool enabled() const { return (flags & CHANNEL_ENABLED) != 0; }
-};
-
-// Calls in progress on an open device; closing waits until they have left.
-// Thread-safe.
-class Device_calls {
-public:
-    // False when the device is not open or is closing; else the caller must leave().
-    bool enter();
-    void leave();
-    void opened();
-    // Refuses new calls; the caller then wakes the ones inside and waits.
-    void begin_close();
-    void wait_until_none();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable left_;
-    int inside_ = 0;
-    bool open_ = false;
-};
-
-// A call's stay inside an open device.
-class Device_call {
-public:
-    explicit Device_call(Device_calls& calls) : calls_(calls), entered_(calls.enter()) {}
-    ~Device_call()
-    {
-        if (entered_)
-            calls_.leave();
-    }
-    Device_call(const Device_call&) = delete;
-    Device_call& operator=(const Device_call&) = delete;
-    explicit operator bool() const { return entered_; }
-
-private:
-    Device_calls& calls_;
-    bool entered_;
 };
 
 }  // namespace usb

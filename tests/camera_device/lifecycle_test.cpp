@@ -2,6 +2,9 @@
 // caller's frame memory once the module has let it go.
 #include "camera_stack.h"
 
+#include <atomic>
+#include <thread>
+
 namespace camera_test {
 namespace {
 
@@ -76,6 +79,22 @@ TEST_F(Lifecycle, close_while_armed_and_streaming_frees_the_buffer_safely)
     close(camera);
     buffer.reset();  // the sanitizer reports any write after this
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(Lifecycle, close_releases_a_caller_waiting_for_a_frame_before_the_record_goes)
+{
+    void* camera = open_camera(camera_config("WAIT", width, height));
+    kx_sim_camera_stall_stream(cameras_[0]->get(), 1);
+    Frame_buffer& buffer = frame_buffer(width, height, 2);
+    arm(camera, buffer);
+    std::uint64_t out = 0x5A5A;
+    std::atomic<int> status{-1};
+    std::thread waiter([&] { status = module_->get_data(camera, "image_wait_per_frame", &out, sizeof out); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait; close must not depend on it
+    close(camera);
+    waiter.join();  // the sanitizer reports a waiter that outlived the record
+    EXPECT_NE(status, -1);
+    EXPECT_EQ(out, 0x5A5Au);
 }
 
 }  // namespace
