@@ -145,6 +145,52 @@ TEST_F(Frame_flow, poll_answers_zero_when_no_frame_came)
     stop(camera);
 }
 
+struct Metadata_switch_case {
+    const char* name;
+    const char* value;
+    bool block_in_slot;
+};
+
+class Metadata_switch : public Camera_stack, public testing::WithParamInterface<Metadata_switch_case> {};
+
+// Only the exact text "on" keeps the metadata block at a slot's head; otherwise
+// slots are 2 x width x height bytes of pixels alone.
+TEST_P(Metadata_switch, only_on_exactly_puts_the_block_before_the_pixels)
+{
+    constexpr int width = 64, height = 64;
+    const Metadata_switch_case& c = GetParam();
+    void* camera = open_camera(camera_config("META", width, height));
+    ASSERT_EQ(module_->set_data(camera, "image_metadata", const_cast<char*>(c.value),
+                                static_cast<int>(std::strlen(c.value) + 1)),
+              KX_OK);
+    Frame_buffer& buffer = frame_buffer(width, height, 2);
+    ASSERT_EQ(module_->set_data(camera, "arm", buffer.data(), buffer.size()), KX_OK);
+    std::uint64_t slot = module_->wait_frame(camera);
+    ASSERT_NE(slot, 0u);
+    if (c.block_in_slot) {
+        EXPECT_TRUE(frame_is_whole(slot, width, height, 16));
+    } else {
+        const std::size_t pixel_slot_bytes = 2 * width * height;
+        std::size_t offset = reinterpret_cast<const std::uint8_t*>(slot) - buffer.bytes.data();
+        EXPECT_EQ(offset % pixel_slot_bytes, 0u);
+        ASSERT_LE(offset + pixel_slot_bytes, buffer.bytes.size());
+        std::vector<std::uint16_t> pixels(width * height);
+        std::memcpy(pixels.data(), reinterpret_cast<const void*>(slot), pixel_slot_bytes);
+        std::uint32_t frame_count = pixels[0];  // the pattern starts at the frame count
+        EXPECT_GE(frame_count, 1u);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], sim::test_pixel(i, frame_count, 16)) << "pixel " << i;
+    }
+    stop(camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Metadata_switch,
+                         testing::Values(Metadata_switch_case{"on", "on", true},
+                                         Metadata_switch_case{"upper_case", "ON", false},
+                                         Metadata_switch_case{"trailing_blank", "on ", false},
+                                         Metadata_switch_case{"off", "off", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Unpack_12bit, unpacks_the_camera_byte_order)
 {
     const std::uint8_t bytes[] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};

@@ -75,5 +75,34 @@ TEST_F(Hotplug, a_removed_camera_can_no_longer_be_opened)
     EXPECT_EQ(module_->create("HOT3", &opened), KX_ERROR_MEMORY_DEALLOCATE);
 }
 
+TEST_F(Hotplug, removal_of_a_camera_never_seen_logs_the_error_and_wakes_no_one)
+{
+    Module_log log;
+    Sim_camera& camera = plug(camera_config("UNSEEN", 64, 64));
+    bind_module();  // not listed: the module knows no path of it
+    auto departure = wait_for_event();
+    ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
+    ASSERT_TRUE(log.wait_for("***ERROR***: usb_hotplug_callback(DISCONNECT) - camera_get_id() failed"));
+    EXPECT_EQ(departure.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
+    EXPECT_EQ(departure.get(), "0,");  // the removal's camera id stayed unknown
+}
+
+TEST_F(Hotplug, arrival_of_a_known_id_at_a_new_path_takes_that_path)
+{
+    kx_sim_camera_config first = camera_config("TWIN", 64, 64);
+    std::snprintf(first.serial_number, sizeof first.serial_number, "%s", "SN-FIRST");
+    kx_sim_camera_config second = first;
+    std::snprintf(second.serial_number, sizeof second.serial_number, "%s", "SN-SECOND");
+    plug(first);
+    bind_module();
+    ASSERT_EQ(module_->device_ids(), "TWIN,.");
+    auto arrival = wait_for_event();
+    plug(second);
+    EXPECT_EQ(arrival.get(), "1,TWIN");
+    void* opened = open("TWIN");
+    EXPECT_EQ(module_->get(opened, "sernum"), "SN-SECOND");
+}
+
 }  // namespace
 }  // namespace camera_test
