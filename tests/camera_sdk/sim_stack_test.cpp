@@ -94,14 +94,15 @@ protected:
 
     void* open(const char* serial_number)
     {
-        // The module learns of a camera plugged in on the hot-plug monitor's thread.
+        // The module learns of a camera plugged in on the hot-plug monitor's thread and
+        // opens it there to read its id, possibly after discovery has already listed it:
+        // until it lets go, opening the camera fails.
         char serials[256] = {};
+        void* camera = nullptr;
         EXPECT_TRUE(eventually([&] {
             return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
-                   std::strstr(serials, serial_number);
-        })) << serials;
-        void* camera = nullptr;
-        EXPECT_EQ(kx_camera_open_camera(serial_number, &camera), 0) << kx_camera_get_last_error();
+                   std::strstr(serials, serial_number) && kx_camera_open_camera(serial_number, &camera) == 0;
+        })) << serials << ": " << kx_camera_get_last_error();
         return camera;
     }
 };
