@@ -2,6 +2,7 @@
 #include "scripted_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 TEST(SdkLifecycle, OpensClosesAndOpensAgain)
 {
@@ -74,6 +75,58 @@ TEST_F(CameraLifecycle, OpenReadsFeaturesAndStopsTheCamera)
     ASSERT_EQ(kx_camera_open_camera("SN001", &second), 0);
     EXPECT_EQ(sent(), (std::vector<std::string>{"stop", "discover"}));
     ASSERT_EQ(kx_camera_close_camera(second), 0);
+}
+
+TEST_F(CameraLifecycle, InvalidArgumentsOfOpenArmAndFramesSendNothing)
+{
+    int i = 0;
+    void* handle = nullptr;
+    char text[64];
+    unsigned short* image = nullptr;
+    unsigned char* metadata = nullptr;
+    kx_camera_frame_available_callback callback = nullptr;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        {"discover into null", [&] { return kx_camera_discover_available_cameras(nullptr, 10); }},
+        {"discover size 0", [&] { return kx_camera_discover_available_cameras(text, 0); }},
+        {"discover size -1", [&] { return kx_camera_discover_available_cameras(text, -1); }},
+        {"open null serial", [&] { return kx_camera_open_camera(nullptr, &handle); }},
+        {"open into null", [&] { return kx_camera_open_camera("SN001", nullptr); }},
+        {"close null", [&] { return kx_camera_close_camera(nullptr); }},
+        {"close stale handle", [&] { return kx_camera_close_camera(&i); }},
+        {"arm null", [&] { return kx_camera_arm(nullptr, 1); }},
+        {"arm 0 frames", [&] { return kx_camera_arm(camera, 0); }},
+        {"arm -1 frames", [&] { return kx_camera_arm(camera, -1); }},
+        {"disarm null", [&] { return kx_camera_disarm(nullptr); }},
+        {"trigger null", [&] { return kx_camera_issue_software_trigger(nullptr); }},
+        {"is armed of null", [&] { return kx_camera_get_is_armed(nullptr, &i); }},
+        {"is armed into null", [&] { return kx_camera_get_is_armed(camera, nullptr); }},
+        {"poll null camera", [&] { return kx_camera_get_pending_frame_or_null(nullptr, &image, &i, &metadata, &i); }},
+        {"poll null image", [&] { return kx_camera_get_pending_frame_or_null(camera, nullptr, &i, &metadata, &i); }},
+        {"poll null count", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, nullptr, &metadata, &i); }},
+        {"poll null metadata", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, &i, nullptr, &i); }},
+        {"poll null size", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, &i, &metadata, nullptr); }},
+        {"set callback of null", [&] { return kx_camera_set_frame_available_callback(nullptr, nullptr, nullptr); }},
+        {"get callback of null", [&] { return kx_camera_get_frame_available_callback(nullptr, &callback); }},
+        {"get callback into null", [&] { return kx_camera_get_frame_available_callback(camera, nullptr); }},
+        {"poll time-out of null", [&] { return kx_camera_get_image_poll_timeout(nullptr, &i); }},
+        {"poll time-out into null", [&] { return kx_camera_get_image_poll_timeout(camera, nullptr); }},
+        {"set poll time-out of null", [&] { return kx_camera_set_image_poll_timeout(nullptr, 10); }},
+        {"overrides of null", [&] { return _set_image_size_overrides(nullptr, 16, 8); }},
+        {"override width 0", [&] { return _set_image_size_overrides(camera, 0, 8); }},
+        {"override height -1", [&] { return _set_image_size_overrides(camera, 16, -1); }},
+        {"internal command null command", [&] { return _internal_command(camera, nullptr, text, sizeof text); }},
+        {"internal command size -1", [&] { return _internal_command(camera, "exp", text, -1); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), 1003) << c.what;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter") << c.what;
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(scripted_open_devices(), 1);
 }
 
 TEST(CameraOpen, BySerialNumberUnknownValidAndUnplugged)
