@@ -167,6 +167,8 @@ KX_EXPORT int kx_set_function(const char*, void*)
 
 KX_EXPORT int kx_get_function_table(unsigned count, void** destination)
 {
+    if (count && !destination)
+        return KX_ERROR_INVALID_POINTER;
     for (unsigned i = 0; i < count; ++i) {
         const kernel::Function_row* row = function_row(i);
         if (!row)

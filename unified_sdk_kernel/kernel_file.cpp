@@ -54,12 +54,13 @@ void get_module_list(const char* directory, void* f, void* context)
 bool get_shared_library_path(void* library_handle, char* shared_library_path, int path_length)
 {
     std::string path = get_shared_library_path_win(library_handle);
-    if (!shared_library_path || path_length <= 0)
+    // A library the platform cannot name leaves the caller's buffer as it was.
+    if (!shared_library_path || path_length <= 0 || path.empty())
         return false;
     auto separator = path.find_last_of("\\/");
     std::string directory = separator == std::string::npos ? path : path.substr(0, separator);
     // Only a whole, terminated directory is success; otherwise the caller gets "".
-    if (path.empty() || directory.size() >= static_cast<std::size_t>(path_length)) {
+    if (directory.size() >= static_cast<std::size_t>(path_length)) {
         shared_library_path[0] = '\0';
         return false;
     }

@@ -11,9 +11,12 @@
 
 namespace {
 
+// One log per (module id, group id) pair, shared by everyone who asked for it:
+// oru_free_log names a log only by its texts, so it cannot tell holders apart.
 struct Log {
     std::string module_id;
     std::string group_id;
+    int holders = 0;
 };
 
 struct Logger {
@@ -62,6 +65,14 @@ std::string timestamp()
 
 const char* or_empty(const char* text) { return text ? text : ""; }
 
+std::list<Log>::iterator find_log(Logger& state, const char* module_id, const char* group_id)
+{
+    for (auto log = state.logs.begin(); log != state.logs.end(); ++log)
+        if (log->module_id == or_empty(module_id) && log->group_id == or_empty(group_id))
+            return log;
+    return state.logs.end();
+}
+
 }  // namespace
 
 void* oru_get_log(const char* module_id, const char* group_id)
@@ -70,8 +81,11 @@ void* oru_get_log(const char* module_id, const char* group_id)
     std::lock_guard lock(state.mutex);
     if (state.fail_get_log)
         return nullptr;
-    state.logs.push_back({or_empty(module_id), or_empty(group_id)});
-    return &state.logs.back();
+    auto log = find_log(state, module_id, group_id);
+    if (log == state.logs.end())
+        log = state.logs.insert(log, {or_empty(module_id), or_empty(group_id)});
+    ++log->holders;
+    return &*log;
 }
 
 int oru_log(void* log, int level, const char* file_name, int line, const char* function_name, const char* text)
@@ -94,13 +108,12 @@ int oru_free_log(const char* module_id, const char* group_id)
 {
     Logger& state = logger();
     std::lock_guard lock(state.mutex);
-    for (auto log = state.logs.begin(); log != state.logs.end(); ++log) {
-        if (log->module_id == or_empty(module_id) && log->group_id == or_empty(group_id)) {
-            state.logs.erase(log);
-            return 0;
-        }
-    }
-    return 1;
+    auto log = find_log(state, module_id, group_id);
+    if (log == state.logs.end())
+        return 1;
+    if (--log->holders == 0)
+        state.logs.erase(log);
+    return 0;
 }
 
 void oru_logger_set_level(int level)
@@ -131,5 +144,8 @@ void oru_logger_fail_log(int fail)
 int oru_logger_live_logs(void)
 {
     std::lock_guard lock(logger().mutex);
-    return static_cast<int>(logger().logs.size());
+    int held = 0;
+    for (const Log& log : logger().logs)
+        held += log.holders;
+    return held;
 }

@@ -126,3 +126,31 @@ TEST_F(DeviceSdkTest, CloseGivesBackEveryInitialisationAndLogger)
 }
 
 }  // namespace
+
+// The kernel counts its binders: the device manager's close leaves a second
+// binder (as the camera API would be) with the kernel and its own logger.
+TEST_F(DeviceSdkTest, ClosingLeavesTheKernelToItsOtherBinder)
+{
+    void* kernel = platform::load_library(module_path(fixture_directory(), "kexon_unified_sdk_kernel").c_str());
+    ASSERT_NE(kernel, nullptr);
+    auto symbol = [&](const char* name) { return platform::find_symbol(kernel, name); };
+    ASSERT_EQ(reinterpret_cast<kx_module_initialize_fn>(symbol("kx_module_initialize"))(), KX_OK);
+    auto get_function = reinterpret_cast<kx_get_function_fn>(symbol("kx_get_function"));
+    static const char module_id[] = "OTHER_BINDER";
+    static const char group_id[] = "";
+    void* logger = reinterpret_cast<kx_get_logger_fn>(get_function("get_logger"))(module_id, group_id);
+    int logs_with_other_binder = oru_logger_live_logs();
+
+    EXPECT_EQ(sdk.open_sdk(), KX_ERROR_OPEN_MODULE);
+    EXPECT_EQ(sdk.close_sdk(), KX_OK);
+
+    EXPECT_NE(get_function("mem_alloc"), nullptr) << "the kernel is still initialised";
+    EXPECT_EQ(oru_logger_live_logs(), logs_with_other_binder);
+    reinterpret_cast<kx_log_fn>(get_function("log_error"))(logger, "other.cpp", 1, "other", "other binder writes");
+    EXPECT_EQ(lines_saying("other binder writes").size(), 1u);
+
+    reinterpret_cast<kx_free_logger_fn>(get_function("free_logger"))(module_id, group_id);
+    EXPECT_EQ(reinterpret_cast<kx_module_uninitialize_fn>(symbol("kx_module_uninitialize"))(), KX_OK);
+    EXPECT_EQ(get_function("mem_alloc"), nullptr) << "the last binder is gone";
+    platform::free_library(kernel);
+}

@@ -56,6 +56,25 @@ TEST_F(LoggerRegistry, EqualTextsAtOtherAddressesAreAnotherRecord)
     EXPECT_EQ(oru_logger_live_logs(), logs);
 }
 
+// The logger library knows a log only by its texts: releasing the later of two
+// equal pairs must not take the earlier record's log with it.
+TEST_F(LoggerRegistry, ReleasingTheLaterOfTwoEqualPairsLeavesTheEarlierWriting)
+{
+    std::string other_module = module_a;
+    std::string other_group = no_group;
+    int logs = oru_logger_live_logs();
+    void* first = get_logger(module_a, no_group);
+    get_logger(other_module.c_str(), other_group.c_str());
+
+    free_logger(other_module.c_str(), other_group.c_str());
+    EXPECT_EQ(oru_logger_live_logs(), logs + 1);
+    log_error(first, "file", 7, "function", "first still here");
+    EXPECT_EQ(lines_saying("first still here").size(), 1u);
+
+    free_logger(module_a, no_group);
+    EXPECT_EQ(oru_logger_live_logs(), logs);
+}
+
 TEST_F(LoggerRegistry, LogServicesWriteTheirLevelAndTheMessageVerbatim)
 {
     struct Case {

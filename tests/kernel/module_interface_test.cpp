@@ -116,6 +116,8 @@ TEST_F(InitialisedKernel, FunctionTableCopyRefusesMoreRowsThanItHas)
         std::size_t logged = lines_saying("Successively returned the function table!").size() - before;
         EXPECT_EQ(logged, c.status == KX_OK ? 1u : 0u);
     }
+    EXPECT_EQ(copy(1, nullptr), KX_ERROR_INVALID_POINTER) << "nowhere to copy to";
+    EXPECT_EQ(copy(0, nullptr), KX_OK);
 }
 
 class UninitialisedKernel : public KernelTest {
