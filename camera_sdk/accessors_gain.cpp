@@ -5,14 +5,15 @@ using namespace camera_sdk;
 
 namespace {
 
-// Runs body on a camera that has the feature; 1002 otherwise.
-template <class Body>
-int with_feature(void* camera, bool Feature_flags::*feature, Body body)
+// Sets a feature's value: 1003 below 0, then 1002 when the camera lacks the feature.
+int set_feature_value(void* camera, bool Feature_flags::*feature, const char* command, int value)
 {
     return with_camera(camera, [&](Camera_instance& instance) {
+        if (value < 0)
+            return invalid_parameter();
         if (!(instance.features.*feature))
             return unsupported();
-        return body(instance);
+        return send_set(instance, command_string(command, std::vector<std::int64_t>{value}));
     });
 }
 
@@ -36,7 +37,7 @@ KX_CAMERA_API int kx_camera_get_gain(void* camera, int* gain)
 
 KX_CAMERA_API int kx_camera_set_gain(void* camera, int gain)
 {
-    return with_feature(camera, &Feature_flags::gain, [&](Camera_instance&) { return set_values(camera, "gain", {gain}, 0); });
+    return set_feature_value(camera, &Feature_flags::gain, "gain", gain);
 }
 
 KX_CAMERA_API int kx_camera_get_gain_range(void* camera, int* min, int* max)
@@ -60,8 +61,7 @@ KX_CAMERA_API int kx_camera_get_black_level(void* camera, int* black_level)
 
 KX_CAMERA_API int kx_camera_set_black_level(void* camera, int black_level)
 {
-    return with_feature(camera, &Feature_flags::blklvl,
-                        [&](Camera_instance&) { return set_values(camera, "blklvl", {black_level}, 0); });
+    return set_feature_value(camera, &Feature_flags::blklvl, "blklvl", black_level);
 }
 
 KX_CAMERA_API int kx_camera_get_black_level_range(void* camera, int* min, int* max)

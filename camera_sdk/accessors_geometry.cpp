@@ -1,6 +1,7 @@
 // Image and sensor geometry, pixel size, bit depth, region of interest, binning.
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "camera_sdk/camera_access.h"
 #include "camera_sdk/reply_words.h"
@@ -31,6 +32,8 @@ int get_sensor_extent(void* camera, std::size_t index, int* out)
         std::array<int, 4> corners;
         if (int status = get_corners(instance, "roi.max", corners))
             return status;
+        if (corners[index] == std::numeric_limits<int>::max())
+            return unreadable_reply();  // the size would not fit the output
         *out = corners[index] + 1;
         return 0;
     });
@@ -145,8 +148,10 @@ KX_CAMERA_API int kx_camera_get_roi_range(void* camera, int* upper_left_x_min, i
         if (int status = get_corners(instance, "roi.max", max))
             return status;
         auto range = roi_range(min, max);
+        if (!range)
+            return unreadable_reply();
         for (std::size_t i = 0; i < outputs.size(); ++i)
-            *outputs[i] = range[i];
+            *outputs[i] = (*range)[i];
         return 0;
     });
 }

@@ -59,8 +59,10 @@ KX_CAMERA_API int kx_camera_set_name(void* camera, const char* name)
         auto command = command_string("name", {name});
         if (command.size() > max_command_length)
             return invalid_parameter();
-        // The name is locked until the camera is told to take a new one.
-        if (int status = send_set(instance, "nvfbms cy"))
+        // The name is locked until the camera is told to take a new one; the
+        // unlock is a fixed text, not a built command.
+        if (int status = send_set_command_internal(instance.target(), "nvfbms cy",
+                                                   thread_error_block().response_buffer, response_buffer_size))
             return status;
         return send_set(instance, command);
     });

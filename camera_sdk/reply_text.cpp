@@ -20,12 +20,21 @@ std::string_view skip_space(std::string_view text)
     return text.substr(start);
 }
 
+// Drops a leading '+'; false when another sign follows it ("+-5" is no number).
+bool drop_plus(std::string_view& text)
+{
+    if (text.empty() || text.front() != '+')
+        return true;
+    text.remove_prefix(1);
+    return text.empty() || text.front() != '-';
+}
+
 template <class Number>
 std::optional<Number> parse_leading(std::string_view text)
 {
     text = skip_space(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    if (!drop_plus(text))
+        return std::nullopt;
     Number value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{})
@@ -72,9 +81,7 @@ std::vector<std::int32_t> parse_int_list(std::string_view text)
 {
     std::vector<std::int32_t> values;
     for (auto word : split_words(text)) {
-        if (!word.empty() && word.front() == '+')
-            word.remove_prefix(1);
-        auto value = parse_word<std::int32_t>(word);
+        auto value = drop_plus(word) ? parse_word<std::int32_t>(word) : std::nullopt;
         if (!value)
             break;
         values.push_back(*value);
@@ -89,9 +96,7 @@ std::optional<std::vector<float>> parse_float_list(std::string_view text, std::s
         return std::nullopt;
     std::vector<float> values;
     for (auto word : words) {
-        if (!word.empty() && word.front() == '+')
-            word.remove_prefix(1);
-        auto value = parse_word<float>(word);
+        auto value = drop_plus(word) ? parse_word<float>(word) : std::nullopt;
         if (!value)
             return std::nullopt;
         values.push_back(*value);

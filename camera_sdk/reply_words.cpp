@@ -1,6 +1,8 @@
 #include "camera_sdk/reply_words.h"
 
+#include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "kx_camera_sdk.h"
 
@@ -23,6 +25,15 @@ const std::string_view eep_states[] = {"off", "on active", "on inactive", "on bu
 const std::string_view usb_speeds[] = {"USB 1.0", "USB 2.0", "USB 3.0"};
 const std::string_view polar_phases[] = {"0", "45", "90", "135"};
 const std::string_view filter_phases[] = {"red", "blue", "green_left_of_red", "green_left_of_blue"};
+
+// Stores value into out when it fits an int.
+bool store(std::int64_t value, int& out)
+{
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
 
 }  // namespace
 
@@ -70,15 +81,16 @@ std::optional<int> polar_phase_of(std::string_view reply) { return index_of(repl
 
 std::optional<int> color_filter_phase_of(std::string_view reply) { return index_of(reply, filter_phases); }
 
-std::array<int, 8> roi_range(const std::array<int, 4>& min, const std::array<int, 4>& max)
+std::optional<std::array<int, 8>> roi_range(const std::array<int, 4>& min, const std::array<int, 4>& max)
 {
     std::array<int, 8> range = {min[0], min[1], min[2], min[3], max[0], max[1], max[2], max[3]};
     auto& [ul_x_min, ul_y_min, lr_x_min, lr_y_min, ul_x_max, ul_y_max, lr_x_max, lr_y_max] = range;
     if (ul_x_max == 0 && ul_y_max == 0) {
-        ul_x_max = lr_x_max - lr_x_min + 1;
-        lr_x_min = lr_x_min - 1;
-        ul_y_max = lr_y_max - lr_y_min + 1;
-        lr_y_min = lr_y_min - 1;
+        // Computed wide: corners near the ends of int would otherwise overflow.
+        std::int64_t x_min = lr_x_min, y_min = lr_y_min;
+        if (!store(lr_x_max - x_min + 1, ul_x_max) || !store(x_min - 1, lr_x_min) ||
+            !store(lr_y_max - y_min + 1, ul_y_max) || !store(y_min - 1, lr_y_min))
+            return std::nullopt;
     }
     return range;
 }

@@ -31,6 +31,7 @@ std::optional<int> color_filter_phase_of(std::string_view reply);
 
 // The region-of-interest range as the application sees it, from the first four
 // numbers of "roi.min" and of "roi.max": ul x, ul y, lr x, lr y minimum, then maximum.
-std::array<int, 8> roi_range(const std::array<int, 4>& min, const std::array<int, 4>& max);
+// Empty when a rewritten number does not fit an int.
+std::optional<std::array<int, 8>> roi_range(const std::array<int, 4>& min, const std::array<int, 4>& max);
 
 }  // namespace camera_sdk

@@ -60,6 +60,9 @@ TEST_F(Accessors, SettersSendTheseExactTexts)
          [](void* c) { return kx_camera_set_operation_mode(c, 1); }, {"hwtrig", "hwtrig std hi"}},
         {"polarity change", {{"hwtrig", "std hi"}}, [](void* c) { return kx_camera_set_trigger_polarity(c, 1); },
          {"hwtrig", "hwtrig", "hwtrig std lo", "hwtrig"}},
+        {"polarity from a reply without one", {{"hwtrig", "none"}},
+         [](void* c) { return kx_camera_set_trigger_polarity(c, 1); },
+         {"hwtrig", "hwtrig", "hwtrig none lo", "hwtrig"}},
         {"polarity unchanged sends nothing more", {{"hwtrig", "bulb lo"}},
          [](void* c) { return kx_camera_set_trigger_polarity(c, 1); }, {"hwtrig"}},
         {"data rate 2", {}, [](void* c) { return kx_camera_set_data_rate(c, 2); }, {"fps 30"}},
@@ -90,6 +93,7 @@ TEST_F(Accessors, SettersSendTheseExactTexts)
 TEST_F(Accessors, RepliesAreReadIntoTheseValues)
 {
     constexpr int untouched = -99;
+    const std::string long_colour_space(300, 'c');
     struct Case {
         const char* what;
         std::vector<Reply> replies;
@@ -130,6 +134,12 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"sensor size", {{"roi.max", "0 0 1439 1079"}},
          [](void* c, std::string& v) { int w = untouched, h = untouched; int s = kx_camera_get_sensor_width(c, &w); s |= kx_camera_get_sensor_height(c, &h); v = joined(w, h); return s; },
          0, "1440 1080"},
+        {"sensor size past the end of int", {{"roi.max", "0 0 2147483647 1079"}},
+         [](void* c, std::string& v) { int w = untouched; int s = kx_camera_get_sensor_width(c, &w); v = joined(w); return s; },
+         6, "-99"},
+        {"roi range past the end of int", {{"roi.min", "0 0 -2147483648 1"}, {"roi.max", "0 0 4096 2160"}},
+         [](void* c, std::string& v) { int o[8] = {untouched}; int s = kx_camera_get_roi_range(c, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7]); v = joined(o[0]); return s; },
+         6, "-99"},
         {"pixel size in micrometres", {{"pixel_width_nm", "5500"}, {"pixel_height_nm", "3450"}},
          [](void* c, std::string& v) { double w = 0, h = 0; int s = kx_camera_get_sensor_pixel_width(c, &w); s |= kx_camera_get_sensor_pixel_height(c, &h); v = joined(w, h); return s; },
          0, "5.5 3.45"},
@@ -145,6 +155,10 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"threshold and range", {{"hot_pixel_correction threshold", "250"}, {"hot_pixel_correction.min", "0"}, {"hot_pixel_correction.max", "4095"}},
          [](void* c, std::string& v) { int t = 0, a = 0, b = 0; int s = kx_camera_get_hot_pixel_correction_threshold(c, &t) | kx_camera_get_hot_pixel_correction_threshold_range(c, &a, &b); v = joined(t, a, b); return s; },
          0, "250 0 4095"},
+        {"eep off", {{"eep", "off"}},
+         [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_eep_status(c, &x); v = joined(x); return s; }, 0, "0"},
+        {"eep on active", {{"eep", "on active"}},
+         [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_eep_status(c, &x); v = joined(x); return s; }, 0, "1"},
         {"eep on bulb", {{"eep", "on bulb"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_eep_status(c, &x); v = joined(x); return s; }, 0, "3"},
         {"eep on inactive", {{"eep", "on inactive"}},
@@ -170,18 +184,48 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_data_rate(c, &x); v = joined(x); return s; }, 0, "3"},
         {"data rate 40", {{"fps", "40"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_data_rate(c, &x); v = joined(x); return s; }, 1002, "-99"},
+        {"usb 1.0", {{"usb_speed", "USB 1.0"}},
+         [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_usb_port_type(c, &x); v = joined(x); return s; }, 0, "0"},
+        {"usb 3.0", {{"usb_speed", "USB 3.0"}},
+         [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_usb_port_type(c, &x); v = joined(x); return s; }, 0, "2"},
         {"usb 2.0", {{"usb_speed", "USB 2.0"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_usb_port_type(c, &x); v = joined(x); return s; }, 0, "1"},
         {"usb unknown", {{"usb_speed", "UNKNOWN"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_usb_port_type(c, &x); v = joined(x); return s; }, 1002, "-99"},
+        {"colour none", {{"color", "none"}},
+         [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_camera_sensor_type(c, &x); v = joined(x); return s; }, 0, "0"},
         {"colour none polar", {{"color", "none polar"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_camera_sensor_type(c, &x); v = joined(x); return s; }, 0, "2"},
         {"colour bayer", {{"color", "rggb"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_camera_sensor_type(c, &x); v = joined(x); return s; }, 0, "1"},
+        {"polar 0 45 90", {},
+         [](void* c, std::string& v) {
+             int a = untouched, b = untouched, d = untouched;
+             scripted_set_reply("polar_phase", "0");
+             int s = kx_camera_get_polar_phase(c, &a);
+             scripted_set_reply("polar_phase", "45");
+             s |= kx_camera_get_polar_phase(c, &b);
+             scripted_set_reply("polar_phase", "90");
+             s |= kx_camera_get_polar_phase(c, &d);
+             v = joined(a, b, d);
+             return s; },
+         0, "0 1 2"},
         {"polar 135", {{"polar_phase", "135"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_polar_phase(c, &x); v = joined(x); return s; }, 0, "3"},
         {"polar 045", {{"polar_phase", "045"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_polar_phase(c, &x); v = joined(x); return s; }, 1002, "-99"},
+        {"filter red blue green left of red", {},
+         [](void* c, std::string& v) {
+             int a = untouched, b = untouched, d = untouched;
+             scripted_set_reply("color_filter_phase", "red");
+             int s = kx_camera_get_color_filter_array_phase(c, &a);
+             scripted_set_reply("color_filter_phase", "blue");
+             s |= kx_camera_get_color_filter_array_phase(c, &b);
+             scripted_set_reply("color_filter_phase", "green_left_of_red");
+             s |= kx_camera_get_color_filter_array_phase(c, &d);
+             v = joined(a, b, d);
+             return s; },
+         0, "0 1 2"},
         {"filter green left of blue", {{"color_filter_phase", "green_left_of_blue"}},
          [](void* c, std::string& v) { int x = untouched; int s = kx_camera_get_color_filter_array_phase(c, &x); v = joined(x); return s; }, 0, "3"},
         {"filter Red", {{"color_filter_phase", "Red"}},
@@ -189,6 +233,9 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"white balance matrix", {{"default_white_balance_matrix", "1.5 0 0 0 1 0 0 0 2.25"}},
          [](void* c, std::string& v) { float m[9] = {}; int s = kx_camera_get_default_white_balance_matrix(c, m); v = joined(m[0], m[4], m[8]); return s; },
          0, "1.5 1 2.25"},
+        {"matrix of nine numbers in reply order", {{"color_correction_matrix", "1.5 -0.25 0 0.125 1 0 0 -0.5 2e-1"}},
+         [](void* c, std::string& v) { float m[9] = {}; int s = kx_camera_get_color_correction_matrix(c, m); v = joined(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]); return s; },
+         0, "1.5 -0.25 0 0.125 1 0 0 -0.5 0.2"},
         {"matrix of eight numbers", {{"color_correction_matrix", "1 0 0 0 1 0 0 0"}},
          [](void* c, std::string& v) { float m[9] = {}; int s = kx_camera_get_color_correction_matrix(c, m); v = joined(m[0]); return s; },
          6, "0"},
@@ -198,6 +245,12 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"colour space", {{"output_color_space", "linear sRGB"}},
          [](void* c, std::string& v) { char t[KX_CAMERA_COLOR_SPACE_SIZE] = "x"; int s = kx_camera_get_camera_color_correction_matrix_output_color_space(c, t); v = t; return s; },
          0, "linear sRGB"},
+        {"colour space passed through", {{"output_color_space", " Adobe RGB (1998)\t"}},
+         [](void* c, std::string& v) { char t[KX_CAMERA_COLOR_SPACE_SIZE] = "x"; int s = kx_camera_get_camera_color_correction_matrix_output_color_space(c, t); v = t; return s; },
+         0, " Adobe RGB (1998)\t"},
+        {"colour space cut at its bound", {{"output_color_space", long_colour_space.c_str()}},
+         [](void* c, std::string& v) { char t[KX_CAMERA_COLOR_SPACE_SIZE]; int s = kx_camera_get_camera_color_correction_matrix_output_color_space(c, t); v = std::to_string(std::strlen(t)); return s; },
+         1, "255"},
         {"black level range", {{"blklvl.min", "0"}, {"blklvl.max", "4095"}},
          [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_black_level_range(c, &a, &b); v = joined(a, b); return s; },
          0, "0 4095"},
@@ -301,6 +354,28 @@ TEST_F(Accessors, InvalidArgumentsSendNothing)
         {"null matrix", [&] { return kx_camera_get_color_correction_matrix(camera, nullptr); }},
         {"null colour space", [&] { return kx_camera_get_camera_color_correction_matrix_output_color_space(camera, nullptr); }},
         {"null frame rate", [&] { return kx_camera_get_measured_frame_rate(camera, nullptr); }},
+        {"null led supported, short name", [&] { return kx_camera_is_led_supported(camera, nullptr); }},
+        {"null communication interface", [&] { return kx_camera_get_communication_interface(camera, nullptr); }},
+        {"null nir boost", [&] { return kx_camera_get_is_nir_boost_supported(camera, nullptr); }},
+        {"null taps", [&] { return kx_camera_get_is_taps_supported(camera, nullptr); }},
+        {"null led on", [&] { return kx_camera_get_is_led_on(camera, nullptr); }},
+        {"null eep status", [&] { return kx_camera_get_eep_status(camera, nullptr); }},
+        {"null data rate", [&] { return kx_camera_get_data_rate(camera, nullptr); }},
+        {"null hot pixels", [&] { return kx_camera_get_is_hot_pixel_correction_enabled(camera, nullptr); }},
+        {"null threshold", [&] { return kx_camera_get_hot_pixel_correction_threshold(camera, nullptr); }},
+        {"null threshold range", [&] { return kx_camera_get_hot_pixel_correction_threshold_range(camera, &i, nullptr); }},
+        {"null gain", [&] { return kx_camera_get_gain(camera, nullptr); }},
+        {"null gain range", [&] { return kx_camera_get_gain_range(camera, nullptr, &i); }},
+        {"null black level", [&] { return kx_camera_get_black_level(camera, nullptr); }},
+        {"null black level range", [&] { return kx_camera_get_black_level_range(camera, &i, nullptr); }},
+        {"null name length range", [&] { return kx_camera_get_name_string_length_range(camera, nullptr, &i); }},
+        {"null frames per trigger", [&] { return kx_camera_get_frames_per_trigger_zero_for_unlimited(camera, nullptr); }},
+        {"null bin x", [&] { return kx_camera_get_binx(camera, nullptr); }},
+        {"null bin y range", [&] { return kx_camera_get_biny_range(camera, &i, nullptr); }},
+        {"null sensor height", [&] { return kx_camera_get_sensor_height(camera, nullptr); }},
+        {"null bit depth", [&] { return kx_camera_get_bit_depth(camera, nullptr); }},
+        {"null white balance matrix", [&] { return kx_camera_get_default_white_balance_matrix(camera, nullptr); }},
+        {"null firmware version", [&] { return kx_camera_get_firmware_version(camera, nullptr, 10); }},
         {"null armed", [&] { return kx_camera_get_is_armed(camera, nullptr); }},
         {"null poll time-out", [&] { return kx_camera_get_image_poll_timeout(camera, nullptr); }},
         {"null callback out", [&] { return kx_camera_get_frame_available_callback(camera, nullptr); }},
@@ -388,6 +463,10 @@ TEST_F(MonochromeCamera, FeaturesItDoesNotListAreUnsupportedAndSendNothing)
         EXPECT_STREQ(kx_camera_get_last_error(), "error - Unsupported") << c.what;
     }
     EXPECT_EQ(value, -99);
+
+    // A value below the bound is refused before the feature is looked at.
+    EXPECT_EQ(kx_camera_set_gain(camera, -1), 1003);
+    EXPECT_EQ(kx_camera_set_black_level(camera, -1), 1003);
 
     int min = -1, max = -1;
     EXPECT_EQ(kx_camera_get_gain_range(camera, &min, &max), 0);

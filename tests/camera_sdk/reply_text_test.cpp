@@ -17,7 +17,8 @@ TEST(ReplyNumbers, LeadingDecimalNumber)
         {"1000", 1000},          {"  42", 42},      {"\t-7", -7},
         {"+5", 5},               {"12 ms", 12},     {"3.9", 3},
         {"", std::nullopt},      {" ", std::nullopt}, {"abc", std::nullopt},
-        {"- 5", std::nullopt},   {"9223372036854775807", INT64_MAX},
+        {"- 5", std::nullopt},   {"+-5", std::nullopt}, {"++5", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
         {"9223372036854775808", std::nullopt},
     };
     for (const auto& c : cases)
@@ -61,6 +62,7 @@ TEST(ReplyLists, IntegersUpToTheFirstOtherWord)
     EXPECT_EQ(parse_int_list("  1   2\t3 "), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(parse_int_list("1 2 x 4"), (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(parse_int_list("1 2x 4"), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(parse_int_list("+1 +-2 3"), (std::vector<std::int32_t>{1}));
     EXPECT_TRUE(parse_int_list("").empty());
 }
 
@@ -75,6 +77,8 @@ TEST(ReplyLists, WordsAndMatrices)
     EXPECT_FALSE(parse_float_list("1 2 3 4 5 6 7 8", 9));
     EXPECT_FALSE(parse_float_list("1 2 3 4 5 6 7 8 9 10", 9));
     EXPECT_FALSE(parse_float_list("1 2 3 4 x 6 7 8 9", 9));
+    EXPECT_FALSE(parse_float_list("1 2 3 4 +-5 6 7 8 9", 9));
+    EXPECT_TRUE(parse_float_list("1 2 3 4 +5 6 7 8 -9", 9));
     EXPECT_FALSE(parse_float_list("", 9));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace camera_sdk;
 
 namespace {
@@ -76,4 +78,14 @@ TEST(ReplyWords, RoiRangeRewrittenWhenTheMaximumCornerIsAtTheOrigin)
     EXPECT_EQ(roi_range({0, 0, 1, 1}, {0, 0, 4096, 2160}), (std::array<int, 8>{0, 0, 0, 0, 4096, 2160, 4096, 2160}));
     EXPECT_EQ(roi_range({0, 0, 4, 2}, {1436, 1078, 1439, 1079}),
               (std::array<int, 8>{0, 0, 4, 2, 1436, 1078, 1439, 1079}));
+}
+
+TEST(ReplyWords, RoiRangeThatOverflowsAnIntIsNoRange)
+{
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    EXPECT_FALSE(roi_range({0, 0, 0, 0}, {0, 0, most, 10}));
+    EXPECT_FALSE(roi_range({0, 0, least, 1}, {0, 0, 10, 10}));
+    EXPECT_FALSE(roi_range({0, 0, 1, least}, {0, 0, 10, 10}));
+    // Without the rewrite the numbers pass as they are.
+    EXPECT_EQ(roi_range({0, 0, least, 1}, {1, 0, most, 10}), (std::array<int, 8>{0, 0, least, 1, 1, 0, most, 10}));
 }

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,14 +94,15 @@ protected:
 
     void* open(const char* serial_number)
     {
-        // The module learns of a camera plugged in on the hot-plug monitor's thread.
+        // The module learns of a camera plugged in on the hot-plug monitor's thread and
+        // opens it there to read its id, possibly after discovery has already listed it:
+        // until it lets go, opening the camera fails.
         char serials[256] = {};
+        void* camera = nullptr;
         EXPECT_TRUE(eventually([&] {
             return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
-                   std::strstr(serials, serial_number);
-        })) << serials;
-        void* camera = nullptr;
-        EXPECT_EQ(kx_camera_open_camera(serial_number, &camera), 0) << kx_camera_get_last_error();
+                   std::strstr(serials, serial_number) && kx_camera_open_camera(serial_number, &camera) == 0;
+        })) << serials << ": " << kx_camera_get_last_error();
         return camera;
     }
 };
@@ -229,4 +233,106 @@ TEST_F(SimulatedStack, UnplugWhileStreamingThenDisarmAndClose)
     EXPECT_EQ(received.count(), delivered);
     std::lock_guard lock(received.mutex);
     EXPECT_TRUE(received.all_exact);
+}
+
+// What each setter sends is what the simulated camera takes, and what it answers
+// reads back as the value set.
+TEST_F(SimulatedStack, SettersAndGettersAgreeWithTheSimulatedCamera)
+{
+    auto config = small_camera("E2E-ID-6", "E2E-SN-6");
+    config.features = KX_SIM_FEATURE_COLOR | KX_SIM_FEATURE_EEP | KX_SIM_FEATURE_FPS | KX_SIM_FEATURE_GAIN |
+                      KX_SIM_FEATURE_BLKLVL | KX_SIM_FEATURE_POLAR_PHASE;
+    Simulated_camera simulated(config);
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("E2E-SN-6");
+    ASSERT_NE(camera, nullptr);
+
+    auto text = [](auto... values) {
+        std::string out;
+        ((out += (out.empty() ? "" : " ") + std::to_string(values)), ...);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<int(void*)> set;
+        std::function<int(void*, std::string&)> get;
+        std::string expected;
+    } cases[] = {
+        {"exposure", [](void* c) { return kx_camera_set_exposure_time(c, 2500); },
+         [&](void* c, std::string& v) { long long x = 0; int s = kx_camera_get_exposure_time(c, &x); v = text(x); return s; }, "2500"},
+        {"name after the unlock", [](void* c) { return kx_camera_set_name(c, "bench camera"); },
+         [](void* c, std::string& v) { char t[64] = {}; int s = kx_camera_get_name(c, t, sizeof t); v = t; return s; }, "bench camera"},
+        {"roi", [](void* c) { return kx_camera_set_roi(c, 8, 4, 39, 27); },
+         [&](void* c, std::string& v) { int a = 0, b = 0, d = 0, e = 0; int s = kx_camera_get_roi(c, &a, &b, &d, &e); v = text(a, b, d, e); return s; }, "8 4 39 27"},
+        {"bin x", [](void* c) { return kx_camera_set_binx(c, 2); },
+         [&](void* c, std::string& v) { int x = 0, w = 0; int s = kx_camera_get_binx(c, &x) | kx_camera_get_image_width(c, &w); v = text(x, w); return s; }, "2 16"},
+        {"frames per trigger", [](void* c) { return kx_camera_set_frames_per_trigger_zero_for_unlimited(c, 5); },
+         [&](void* c, std::string& v) { int x = 0; int s = kx_camera_get_frames_per_trigger_zero_for_unlimited(c, &x); v = text(x); return s; }, "5"},
+        {"hardware trigger", [](void* c) { return kx_camera_set_operation_mode(c, 1); },
+         [&](void* c, std::string& v) { int m = 0, p = -1; int s = kx_camera_get_operation_mode(c, &m) | kx_camera_get_trigger_polarity(c, &p); v = text(m, p); return s; }, "1 0"},
+        {"active low", [](void* c) { return kx_camera_set_trigger_polarity(c, 1); },
+         [&](void* c, std::string& v) { int m = 0, p = -1; int s = kx_camera_get_operation_mode(c, &m) | kx_camera_get_trigger_polarity(c, &p); v = text(m, p); return s; }, "1 1"},
+        {"bulb keeps the polarity", [](void* c) { return kx_camera_set_operation_mode(c, 2); },
+         [&](void* c, std::string& v) { int m = 0, p = -1; int s = kx_camera_get_operation_mode(c, &m) | kx_camera_get_trigger_polarity(c, &p); v = text(m, p); return s; }, "2 1"},
+        {"data rate", [](void* c) { return kx_camera_set_data_rate(c, KX_CAMERA_DATA_RATE_FPS_30); },
+         [&](void* c, std::string& v) { int x = 0; int s = kx_camera_get_data_rate(c, &x); v = text(x); return s; }, "2"},
+        {"led off", [](void* c) { return kx_camera_set_is_led_on(c, 0); },
+         [&](void* c, std::string& v) { int x = -1; int s = kx_camera_get_is_led_on(c, &x); v = text(x); return s; }, "0"},
+        {"eep in bulb mode", [](void* c) { return kx_camera_set_is_eep_enabled(c, 1); },
+         [&](void* c, std::string& v) { int x = -1; int s = kx_camera_get_eep_status(c, &x); v = text(x); return s; }, "3"},
+        {"hot pixels", [](void* c) { return kx_camera_set_is_hot_pixel_correction_enabled(c, 1); },
+         [&](void* c, std::string& v) { int x = -1; int s = kx_camera_get_is_hot_pixel_correction_enabled(c, &x); v = text(x); return s; }, "1"},
+        {"threshold", [](void* c) { return kx_camera_set_hot_pixel_correction_threshold(c, 250); },
+         [&](void* c, std::string& v) { int x = 0; int s = kx_camera_get_hot_pixel_correction_threshold(c, &x); v = text(x); return s; }, "250"},
+        {"gain", [](void* c) { return kx_camera_set_gain(c, 12); },
+         [&](void* c, std::string& v) { int x = 0; int s = kx_camera_get_gain(c, &x); v = text(x); return s; }, "12"},
+        {"black level", [](void* c) { return kx_camera_set_black_level(c, 50); },
+         [&](void* c, std::string& v) { int x = 0; int s = kx_camera_get_black_level(c, &x); v = text(x); return s; }, "50"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.set(camera), 0) << c.what << ": " << kx_camera_get_last_error();
+        std::string value;
+        EXPECT_EQ(c.get(camera, value), 0) << c.what << ": " << kx_camera_get_last_error();
+        EXPECT_EQ(value, c.expected) << c.what;
+    }
+
+    int range[8] = {};
+    ASSERT_EQ(kx_camera_get_roi_range(camera, &range[0], &range[1], &range[2], &range[3], &range[4], &range[5],
+                                      &range[6], &range[7]), 0);
+    // Smallest lower-right corner (4 x 1 pixels), largest upper-left corner, last column and row.
+    EXPECT_EQ(text(range[0], range[1], range[2], range[3], range[4], range[5], range[6], range[7]),
+              "0 0 3 0 60 47 63 47");
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+TEST_F(SimulatedStack, ColourFactsOfTheSimulatedCameraReadBackExactly)
+{
+    auto config = small_camera("E2E-ID-7", "E2E-SN-7");
+    config.features = KX_SIM_FEATURE_COLOR | KX_SIM_FEATURE_POLAR_PHASE;
+    std::snprintf(config.color, sizeof config.color, "%s", "bayer");
+    std::snprintf(config.polar_phase, sizeof config.polar_phase, "%s", "135");
+    std::snprintf(config.color_filter_phase, sizeof config.color_filter_phase, "%s", "green_left_of_red");
+    std::snprintf(config.output_color_space, sizeof config.output_color_space, "%s", "sRGB linear");
+    const float matrix[9] = {1.6015625f, -0.4f, -0.2015625f, -0.25f, 1.5f, -0.25f, 0.0f, -0.5f, 1.5e-3f};
+    std::copy(std::begin(matrix), std::end(matrix), config.color_correction_matrix);
+    Simulated_camera simulated(config);
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("E2E-SN-7");
+    ASSERT_NE(camera, nullptr);
+
+    int sensor_type = -1, polar_phase = -1, filter_phase = -1;
+    EXPECT_EQ(kx_camera_get_camera_sensor_type(camera, &sensor_type), 0);
+    EXPECT_EQ(sensor_type, KX_CAMERA_SENSOR_BAYER);
+    EXPECT_EQ(kx_camera_get_polar_phase(camera, &polar_phase), 0);
+    EXPECT_EQ(polar_phase, KX_CAMERA_POLAR_135);
+    EXPECT_EQ(kx_camera_get_color_filter_array_phase(camera, &filter_phase), 0);
+    EXPECT_EQ(filter_phase, KX_CAMERA_CFA_GREEN_LEFT_OF_RED);
+    float read[KX_CAMERA_MATRIX_SIZE] = {};
+    EXPECT_EQ(kx_camera_get_color_correction_matrix(camera, read), 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(read[i], matrix[i]) << i;
+    char space[KX_CAMERA_COLOR_SPACE_SIZE] = {};
+    EXPECT_EQ(kx_camera_get_camera_color_correction_matrix_output_color_space(camera, space), 0);
+    EXPECT_STREQ(space, "sRGB linear");
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
