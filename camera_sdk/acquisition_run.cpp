@@ -114,7 +114,7 @@ void Acquisition_run::loop(Camera_instance& camera)
         }
         retry_delay = first_retry_delay;
         KX_TRACE("After image_wait_per_frame, stop = %s", stopped() ? "true" : "false");
-        KX_TRACE("Status = %d,   Buffer Pointer = %p", status, frame);
+        KX_TRACE("Status = %d,   Buffer Pointer = %llx", status, log_address(frame));
 
         if (callback_) {
             std::unique_lock<std::recursive_timed_mutex> lock(frame_callback_mutex, std::defer_lock);

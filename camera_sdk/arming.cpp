@@ -95,7 +95,7 @@ int arm(Camera_instance& camera, void* handle, int frames)
     camera.slot_bytes = slot_size(geometry.width, geometry.height);
     // The camera's reply to "arm" lands at the buffer's start: clear what is searched.
     std::memset(camera.buffer.get(), 0, 128);
-    KX_TRACE("Call sdk 'arm' memory buffer pointer = %p", static_cast<void*>(camera.buffer.get()));
+    KX_TRACE("Call sdk 'arm' memory buffer pointer = %llx", log_address(camera.buffer.get()));
     KX_TRACE("Call sdk 'arm' size = %d", camera.buffer_size);
     int status = send_set_command_internal(camera.target(), "arm", camera.buffer.get(), camera.buffer_size);
     thread_error_block().arm_start_time_ns = now_ns();
@@ -131,7 +131,7 @@ int disarm_camera(Camera_instance& camera)
         run = std::move(camera.run);
         bool running = !camera.stop.exchange(true);
         if (running)
-            KX_TRACE("Before 'stop' camera handle = %p", camera.device);
+            KX_TRACE("Before 'stop' camera handle = %llx", log_address(camera.device));
         if (run)
             run->request_stop();
         status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,

@@ -64,7 +64,7 @@ int get_commands_list(Camera_instance& camera)
 
 int close_camera(Camera_instance& camera)
 {
-    KX_TRACE("Close camera handle %p", static_cast<void*>(&camera));
+    KX_TRACE("Close camera handle %llx", log_address(&camera));
     bool armed;
     {
         std::lock_guard lock(camera.control);
@@ -75,7 +75,7 @@ int close_camera(Camera_instance& camera)
     auto close = main_api().kx_close_device;
     int status = close ? close(camera.device) : KX_ERROR_MEMORY_DEALLOCATE;
     if (status) {
-        KX_ERROR("Closing camera handle %p failed with error %d", static_cast<void*>(&camera), status);
+        KX_ERROR("Closing camera handle %llx failed with error %d", log_address(&camera), status);
         fail(status);
     }
     return status;
@@ -130,7 +130,7 @@ int open_camera(const char* serial_number, void** camera)
         return fail(status);
     }
     auto instance = std::make_shared<Camera_instance>(device, *device_id);
-    KX_TRACE("Open camera handle %p", device);
+    KX_TRACE("Open camera handle %llx", log_address(device));
     register_camera(instance);
     *camera = instance.get();
     disarm_camera(*instance);

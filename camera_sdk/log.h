@@ -1,6 +1,8 @@
 // printf-style log lines of the camera API, through the kernel's logger.
 #pragma once
 
+#include <cstdint>
+
 #include "camera_sdk/sdk_binding.h"
 
 namespace camera_sdk {
@@ -9,6 +11,12 @@ namespace camera_sdk {
 __attribute__((format(printf, 4, 5)))
 #endif
 void log_line(Log_level level, int line, const char* function, const char* format, ...);
+
+// An address for "%llx": the hexadecimal digits of a handle or buffer, all 64 bits.
+inline unsigned long long log_address(const void* address)
+{
+    return reinterpret_cast<std::uintptr_t>(address);
+}
 
 }  // namespace camera_sdk
 

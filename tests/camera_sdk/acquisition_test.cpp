@@ -98,6 +98,27 @@ TEST_F(Arming, OverridesSetTheGeometryAndTellTheDeviceModule)
     EXPECT_EQ(kx_camera_arm(camera, 1), 1003);
 }
 
+TEST_F(Arming, RepeatedArmsOfOneSizeKeepTheirBufferAndANewSizeTakesAnother)
+{
+    // The address of the first frame slot, which is the buffer's start.
+    auto first_slot = [&] {
+        unsigned short* image = nullptr;
+        unsigned char* metadata = nullptr;
+        int count = 0, size = 0;
+        EXPECT_EQ(scripted_push_frame("dev1", 1, 0), 0);
+        EXPECT_EQ(kx_camera_get_pending_frame_or_null(camera, &image, &count, &metadata, &size), 0);
+        EXPECT_EQ(kx_camera_disarm(camera), 0);
+        return metadata;
+    };
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    unsigned char* buffer = first_slot();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    EXPECT_EQ(first_slot(), buffer);
+    ASSERT_EQ(kx_camera_arm(camera, 3), 0);
+    EXPECT_NE(first_slot(), buffer);
+}
+
 using FrameDelivery = ScriptedCamera;
 
 TEST_F(FrameDelivery, CallbackGetsExactPixelsCountsInOrderAndMetadata)

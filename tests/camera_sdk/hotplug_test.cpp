@@ -150,6 +150,29 @@ TEST_F(Hotplug, CloseJoinsTheThreadAndOpenMayStartItAgain)
     }
 }
 
+TEST_F(Hotplug, SecondOpenWhileListeningStopsTheThreadAndACallbackStartsOneAgain)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    Plug_events events;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+
+    ASSERT_EQ(kx_camera_open_sdk(), 0);  // the listening thread is stopped and joined
+    scripted_add_device("dev2");
+    scripted_set_device_reply("dev2", "sernum", "SN002");
+    scripted_hotplug(1, "dev2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count(), 1u);  // nobody listens
+
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_TRUE(eventually([&] { return events.count() == 2; }));
+    EXPECT_EQ(events.events[1].serial_number, "SN002");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.count(), 2u);  // one thread: the arrival came once
+}
+
 TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
 {
     scripted_add_device("dev1");

@@ -1,7 +1,11 @@
 // Opening and closing the SDK and cameras, the last error of each thread.
 #include "scripted_fixture.h"
 
+#include "kexon_oru_logger.h"
+
 #include <cstring>
+#include <functional>
+#include <regex>
 
 TEST(SdkLifecycle, OpensClosesAndOpensAgain)
 {
@@ -76,6 +80,58 @@ TEST_F(CameraLifecycle, OpenReadsFeaturesAndStopsTheCamera)
     ASSERT_EQ(kx_camera_close_camera(second), 0);
 }
 
+TEST_F(CameraLifecycle, InvalidArgumentsOfOpenArmAndFramesSendNothing)
+{
+    int i = 0;
+    void* handle = nullptr;
+    char text[64];
+    unsigned short* image = nullptr;
+    unsigned char* metadata = nullptr;
+    kx_camera_frame_available_callback callback = nullptr;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        {"discover into null", [&] { return kx_camera_discover_available_cameras(nullptr, 10); }},
+        {"discover size 0", [&] { return kx_camera_discover_available_cameras(text, 0); }},
+        {"discover size -1", [&] { return kx_camera_discover_available_cameras(text, -1); }},
+        {"open null serial", [&] { return kx_camera_open_camera(nullptr, &handle); }},
+        {"open into null", [&] { return kx_camera_open_camera("SN001", nullptr); }},
+        {"close null", [&] { return kx_camera_close_camera(nullptr); }},
+        {"close stale handle", [&] { return kx_camera_close_camera(&i); }},
+        {"arm null", [&] { return kx_camera_arm(nullptr, 1); }},
+        {"arm 0 frames", [&] { return kx_camera_arm(camera, 0); }},
+        {"arm -1 frames", [&] { return kx_camera_arm(camera, -1); }},
+        {"disarm null", [&] { return kx_camera_disarm(nullptr); }},
+        {"trigger null", [&] { return kx_camera_issue_software_trigger(nullptr); }},
+        {"is armed of null", [&] { return kx_camera_get_is_armed(nullptr, &i); }},
+        {"is armed into null", [&] { return kx_camera_get_is_armed(camera, nullptr); }},
+        {"poll null camera", [&] { return kx_camera_get_pending_frame_or_null(nullptr, &image, &i, &metadata, &i); }},
+        {"poll null image", [&] { return kx_camera_get_pending_frame_or_null(camera, nullptr, &i, &metadata, &i); }},
+        {"poll null count", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, nullptr, &metadata, &i); }},
+        {"poll null metadata", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, &i, nullptr, &i); }},
+        {"poll null size", [&] { return kx_camera_get_pending_frame_or_null(camera, &image, &i, &metadata, nullptr); }},
+        {"set callback of null", [&] { return kx_camera_set_frame_available_callback(nullptr, nullptr, nullptr); }},
+        {"get callback of null", [&] { return kx_camera_get_frame_available_callback(nullptr, &callback); }},
+        {"get callback into null", [&] { return kx_camera_get_frame_available_callback(camera, nullptr); }},
+        {"poll time-out of null", [&] { return kx_camera_get_image_poll_timeout(nullptr, &i); }},
+        {"poll time-out into null", [&] { return kx_camera_get_image_poll_timeout(camera, nullptr); }},
+        {"set poll time-out of null", [&] { return kx_camera_set_image_poll_timeout(nullptr, 10); }},
+        {"overrides of null", [&] { return _set_image_size_overrides(nullptr, 16, 8); }},
+        {"override width 0", [&] { return _set_image_size_overrides(camera, 0, 8); }},
+        {"override height -1", [&] { return _set_image_size_overrides(camera, 16, -1); }},
+        {"internal command null command", [&] { return _internal_command(camera, nullptr, text, sizeof text); }},
+        {"internal command size -1", [&] { return _internal_command(camera, "exp", text, -1); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), 1003) << c.what;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter") << c.what;
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(scripted_open_devices(), 1);
+}
+
 TEST(CameraOpen, BySerialNumberUnknownValidAndUnplugged)
 {
     // Serial numbers no other test uses: the map of serial numbers lives as long as the process.
@@ -142,4 +198,77 @@ TEST_F(CameraLifecycle, DiscoveryDoesNotReopenAnOpenCamera)
     ASSERT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
     EXPECT_STREQ(serials, "SN001");
     EXPECT_TRUE(sent().empty());  // the open camera was not asked again
+}
+
+namespace {
+
+// The camera API's log lines while it lives. Thread contract: filled by any
+// thread through the logger's hook, read under the mutex.
+class Camera_api_log {
+public:
+    Camera_api_log() { oru_logger_set_line_hook(&Camera_api_log::capture, this); }
+    ~Camera_api_log() { oru_logger_set_line_hook(nullptr, nullptr); }
+
+    bool has(const std::string& line)
+    {
+        std::lock_guard lock(mutex_);
+        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
+
+    bool has_matching(const std::string& pattern)
+    {
+        std::regex expression(pattern);
+        std::lock_guard lock(mutex_);
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [&](const std::string& line) { return std::regex_match(line, expression); });
+    }
+
+private:
+    static void capture(void* context, int, const char* module_id, const char*, const char*, int, const char*,
+                        const char* text)
+    {
+        auto* log = static_cast<Camera_api_log*>(context);
+        if (std::string_view(module_id) != "KEXON_ORU_CAMERA_SDK")
+            return;
+        std::lock_guard lock(log->mutex_);
+        log->lines_.emplace_back(text);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+TEST_F(CameraLifecycle, LogLinesCarryTheseTexts)
+{
+    Camera_api_log log;
+    scripted_set_reply("bogus", "Invalid command");
+    char reply[64];
+    ASSERT_EQ(_internal_command(camera, "bogus", reply, sizeof reply), 1005);
+    ASSERT_EQ(kx_camera_arm(camera, 1), 0);
+    ASSERT_EQ(kx_camera_disarm(camera), 0);
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+
+    for (const char* line : {
+             " input : bogus!",
+             "Enter send_get_command_internal()with command 'bogus'",
+             "Sending command 'bogus' returns response 'Invalid command'",
+             "Sending command 'bogus' failed with error message 'Invalid command'",
+             "Error occurred when trying to get bogus",
+             "Enter arm camera",
+             "arm: image_width 64 = ",
+             "arm: image_height 32 = ",
+             "Call sdk 'arm' size = 20480",
+             "Leaving kx_camera_open_sdk",
+         })
+        EXPECT_TRUE(log.has(line)) << line;
+    // Handles and buffers as "%x" writes them: hexadecimal digits only.
+    for (const char* pattern : {
+             "Call sdk 'arm' memory buffer pointer = [0-9a-f]+",
+             "Before 'stop' camera handle = [0-9a-f]+",
+             "Close camera handle [0-9a-f]+",
+         })
+        EXPECT_TRUE(log.has_matching(pattern)) << pattern;
 }
