@@ -1,6 +1,7 @@
 #include "camera_device/camera.h"
 
 #include "camera_device/camera_table.h"
+#include "camera_device/device_ids.h"
 #include "camera_device/module_log.h"
 #include "camera_device/transport.h"
 #include "kx_module_interface.h"
@@ -56,13 +57,16 @@ int create(const char* id, void** out)
     if (path.empty())
         return KX_ERROR_MEMORY_DEALLOCATE;
     auto camera = std::make_unique<t_camera>();
-    camera->device = t->driver_device_create_path(path.c_str());
-    if (!camera->device)
-        return KX_ERROR_MEMORY_DEALLOCATE;
-    configure(*t, camera->device);
-    if (!t->dev_open(camera->device)) {
-        t->driver_device_destroy(camera->device);
-        return KX_ERROR_MEMORY_DEALLOCATE;
+    {
+        std::lock_guard lock(device_open_mutex());
+        camera->device = t->driver_device_create_path(path.c_str());
+        if (!camera->device)
+            return KX_ERROR_MEMORY_DEALLOCATE;
+        configure(*t, camera->device);
+        if (!t->dev_open(camera->device)) {
+            t->driver_device_destroy(camera->device);
+            return KX_ERROR_MEMORY_DEALLOCATE;
+        }
     }
     camera->worker = t_thread_create("ACQ_THREAD");
     if (!camera->worker) {

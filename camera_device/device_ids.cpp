@@ -40,6 +40,12 @@ bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes
 
 }  // namespace
 
+std::mutex& device_open_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 int get_devices()
 {
     const Transport* t = transport();
@@ -58,6 +64,7 @@ int get_device_ids(char* buffer, int size)
     std::string list;
     bool all_fit = true;
     std::vector<std::string> present;
+    std::lock_guard lock(device_open_mutex());
     int count = t->driver_get_num_devices();
     for (int index = 0; index < count; ++index) {
         t_dev* device = t->driver_device_create(index);
@@ -88,6 +95,7 @@ int get_device_ids(char* buffer, int size)
 bool camera_get_id(const std::string& path)
 {
     const Transport* t = transport();
+    std::lock_guard lock(device_open_mutex());
     t_dev* device = t ? t->driver_device_create_path(path.c_str()) : nullptr;
     if (!device)
         return false;

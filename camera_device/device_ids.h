@@ -3,9 +3,15 @@
 // closes it again.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace camera_device {
+
+// The transport opens a device exclusively: held while a device is opened to
+// ask its id (listing, arrival) or to become a camera, so that none of these
+// finds the device held by another.
+std::mutex& device_open_mutex();
 
 // Number of attached cameras; 0 without transport.
 int get_devices();

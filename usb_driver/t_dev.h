@@ -73,6 +73,7 @@ struct t_dev {
     const platform::Usb_driver* driver = nullptr;  // the driver it was opened with
     platform::Usb_device* handle = nullptr;
     usb::Device_calls calls;
+    std::atomic<bool> closing{false};  // set before close cancels: a request issued later ends itself
 };
 
 namespace usb {

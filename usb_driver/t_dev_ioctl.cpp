@@ -130,15 +130,16 @@ int io_abort(t_dev& dev, Channel& channel)
     return 1;
 }
 
+// Sets the endpoint from in, then reports it in out (the new one when both are given).
 int channel_endpoint(Channel& channel, void* in, int in_size, void* out, int out_size)
 {
-    if (auto value = word_in(in, in_size)) {
+    auto value = word_in(in, in_size);
+    if (value) {
         channel.endpoint = static_cast<std::uint8_t>(*value);
         print("t_dev_ioctl(DEV_CHANNEL_%s, DEV_IOCTL_CHANNEL_ENDPT) - endpoint set to 0x%02x\n", channel.log_name,
               channel.endpoint);
-        return 1;
     }
-    return word_out(out, out_size, channel.endpoint) ? 1 : 0;
+    return word_out(out, out_size, channel.endpoint) || value ? 1 : 0;
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ int t_dev_open(t_dev* dev)
         return 0;
     }
     dev->driver = &driver;
+    dev->closing = false;
     usb::print("[USB DLL] - t_dev_open() - d->num_channels:%d\n", dev->num_channels);
     for (int i = 0; i < dev->num_channels; ++i)
         if (dev->channels[i].enabled())
@@ -120,6 +121,7 @@ int t_dev_close(t_dev* dev)
     if (!(dev->flags & usb::T_DEV_FLAG_OPENED))
         return 1;
     dev->calls.begin_close();
+    dev->closing = true;
     for (usb::Channel& channel : dev->channels)
         usb::channel_wake(channel);
     bool stopped = true;

@@ -32,10 +32,15 @@ bool transfer_issue(t_dev& dev, Transfer& transfer, std::uint8_t endpoint_addres
 {
     transfer.header().endpoint = endpoint_address;
     transfer.in_flight.store(true);
-    if (dev.driver->submit(dev.handle, transfer.request))
-        return true;
-    transfer.in_flight.store(false);
-    return false;
+    if (!dev.driver->submit(dev.handle, transfer.request)) {
+        transfer.in_flight.store(false);
+        return false;
+    }
+    // A close that began meanwhile may have cancelled before this request
+    // existed; nothing else would end it.
+    if (dev.closing.load())
+        transfer_cancel(dev, transfer);
+    return true;
 }
 
 Transfer_end transfer_wait(t_dev& dev, Transfer& transfer, std::uint32_t milliseconds)

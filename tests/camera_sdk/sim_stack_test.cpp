@@ -96,13 +96,14 @@ protected:
     {
         // The module learns of a camera plugged in on the hot-plug monitor's thread and
         // opens it there to read its id, possibly after discovery has already listed it:
-        // until it lets go, opening the camera fails.
+        // opening the camera then must wait for the module to let go, not fail.
         char serials[256] = {};
-        void* camera = nullptr;
         EXPECT_TRUE(eventually([&] {
             return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
-                   std::strstr(serials, serial_number) && kx_camera_open_camera(serial_number, &camera) == 0;
-        })) << serials << ": " << kx_camera_get_last_error();
+                   std::strstr(serials, serial_number);
+        })) << serials;
+        void* camera = nullptr;
+        EXPECT_EQ(kx_camera_open_camera(serial_number, &camera), 0) << kx_camera_get_last_error();
         return camera;
     }
 };

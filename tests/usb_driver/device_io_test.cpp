@@ -1,6 +1,7 @@
 // Opening devices and the command channel through the simulated bus.
 #include "sim_bus_fixture.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,4 +175,100 @@ TEST_F(DeviceIo, BusSpeedIsReportedAsText)
         t_driver_device_destroy(dev);
         kx_sim_usb_bus_remove(device);
     }
+}
+
+// Channel queries and the endpoint setting, each with what it writes to out.
+TEST_F(DeviceIo, ChannelQueriesAnswerAndFillOutAsDocumented)
+{
+    int device = plug();
+    t_dev* dev = create(device);
+    struct Case {
+        const char* what;
+        int code;
+        std::uint64_t in;
+        int in_size;
+        int out_size;
+        int answer;
+        std::uint64_t out;
+    };
+    const Case cases[] = {
+        {"size check within", DEV_IOCTL_SIZE_CHECK, 1024, 4, 0, 1, 0},
+        {"size check above", DEV_IOCTL_SIZE_CHECK, 1025, 4, 0, 0, 0},
+        {"endpoint read, 1 byte", DEV_IOCTL_CHANNEL_ENDPT, 0, 0, 1, 1, 2},
+        {"endpoint read, 8 bytes", DEV_IOCTL_CHANNEL_ENDPT, 0, 0, 8, 1, 2},
+        {"endpoint read, 3 bytes", DEV_IOCTL_CHANNEL_ENDPT, 0, 0, 3, 0, 0},
+        {"endpoint set from the low byte", DEV_IOCTL_CHANNEL_ENDPT, 0x1205, 2, 0, 1, 0},
+        {"endpoint set and read back", DEV_IOCTL_CHANNEL_ENDPT, 0x06, 4, 4, 1, 0x06},
+        {"endpoint read after setting", DEV_IOCTL_CHANNEL_ENDPT, 0, 0, 4, 1, 0x06},
+        {"unknown code", 8, 0, 0, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t in = c.in, out = 0;
+        EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, c.code, c.in_size ? &in : nullptr, c.in_size,
+                              c.out_size ? &out : nullptr, c.out_size),
+                  c.answer);
+        EXPECT_EQ(out, c.out);
+    }
+    testing::internal::CaptureStdout();
+    std::uint8_t endpoint = 0x07;
+    EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_EVENT, DEV_IOCTL_CHANNEL_ENDPT, &endpoint, 1, nullptr, 0), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("t_dev_ioctl(DEV_CHANNEL_EVENT, DEV_IOCTL_CHANNEL_ENDPT) - endpoint set to 0x07\n"),
+              std::string::npos)
+        << out;
+
+    char path[T_DEV_MAX_PATH + 1] = {};
+    EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path), 1);
+    EXPECT_EQ(path, path_of(device));
+    char small[8] = {};
+    EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, small, sizeof small), 0);
+    t_driver_device_destroy(dev);
+}
+
+TEST_F(DeviceIo, IoAbortEndsTheReadWaitingOnTheChannel)
+{
+    int device = plug();
+    t_dev* dev = create(device);
+    ASSERT_EQ(t_dev_open(dev), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_IO_ABORT, nullptr, 0, nullptr, 0), 0) << "nothing to abort";
+    std::atomic<int> read = -1;
+    std::thread reader([&] {
+        char answer[256];
+        read = t_dev_read(dev, DEV_CHANNEL_COMM, sizeof answer, answer, 0xFFFFFFFF);
+    });
+    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+    // The read becomes the channel's active one just after its request is submitted.
+    EXPECT_TRUE(
+        eventually([&] { return t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_IO_ABORT, nullptr, 0, nullptr, 0) == 1; }));
+    reader.join();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, 0);
+    EXPECT_NE(out.find("DEV_IOCTL_IO_ABORT COMM - active_transfer:0x00000000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DEV_IOCTL_IO_ABORT - calling CancelIoEx()\n"), std::string::npos) << out;
+    // The channel still works afterwards.
+    kx_sim_scripted_queue_reply(device, "ok", 3);
+    ASSERT_EQ(t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"), 1);
+    char answer[256] = {};
+    EXPECT_EQ(t_dev_read(dev, DEV_CHANNEL_COMM, sizeof answer, answer, 200), 1);
+    EXPECT_STREQ(answer, "ok");
+    t_driver_device_destroy(dev);
+}
+
+TEST_F(DeviceIo, APollThatTimesOutWaitsForTheSameTransferNextTime)
+{
+    int device = plug();
+    t_dev* dev = create(device);
+    ASSERT_EQ(t_dev_open(dev), 1);
+    char answer[1024] = {};
+    EXPECT_EQ(t_dev_read_poll(dev, DEV_CHANNEL_COMM, 0, answer, 10), 0);
+    EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, 0x82), 1);
+    EXPECT_EQ(t_dev_read_poll(dev, DEV_CHANNEL_COMM, 0, answer, 10), 0);
+    EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, 0x82), 1) << "no second request";
+    kx_sim_scripted_queue_reply(device, "polled", 7);
+    ASSERT_EQ(t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"), 1);
+    EXPECT_TRUE(eventually([&] { return t_dev_read_poll(dev, DEV_CHANNEL_COMM, 0, answer, 10) == 1; }));
+    EXPECT_STREQ(answer, "polled");
+    t_driver_device_destroy(dev);
 }
