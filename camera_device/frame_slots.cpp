@@ -106,12 +106,19 @@ std::optional<Frame_geometry> Frame_slots::accepting() const
 
 bool Frame_slots::deliver(const Assembled_frame& frame)
 {
-    std::lock_guard lock(mutex_);
-    if (!accepting_ || frame.geometry != set_->geometry)
-        return false;
-    std::uint64_t slot = t_dequeue_wait(set_->free_queue, free_slot_wait_ms);
+    // The wait for a free slot is made without the lock, so that a caller
+    // giving its slot back meanwhile is not held up and the frame not dropped.
+    std::shared_ptr<Slot_set> set = slot_set();
+    std::uint64_t slot = set ? t_dequeue_wait(set->free_queue, free_slot_wait_ms) : 0;
     if (!slot)
         return false;
+    std::lock_guard lock(mutex_);
+    if (set != set_)
+        return false;  // the slots were replaced: this one is no longer to be written
+    if (!accepting_ || frame.geometry != set_->geometry) {
+        t_enqueue(set_->free_queue, slot);
+        return false;
+    }
     auto bytes = set_->metadata ? frame.bytes : frame.bytes.subspan(frame.block_bytes);
     std::memcpy(reinterpret_cast<void*>(slot), bytes.data(), bytes.size());
     t_enqueue(set_->ready_queue, slot);

@@ -57,7 +57,7 @@ private:
     std::shared_ptr<Slot_set> slot_set() const;
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
-    mutable std::mutex mutex_;  // guards set_, accepting_, current_; held across a delivery
+    mutable std::mutex mutex_;  // guards set_, accepting_, current_; held across a frame's copy into its slot
     std::shared_ptr<Slot_set> set_;
     std::vector<std::uint64_t> held_;  // slots of set_ kept back from the free queue
     bool accepting_ = false;
