@@ -3,9 +3,8 @@
 #include "sim_bus_fixture.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
-
-using InFlight = SimBus;
 
 namespace {
 
@@ -30,22 +29,48 @@ struct Blocked_reader {
     }
 };
 
+// A DATA and a COMM reader, each waiting on a request the bus holds pending.
+struct Waiting_readers {
+    Blocked_reader data;
+    Blocked_reader command;
+
+    explicit Waiting_readers(t_dev* dev) : data(dev, DEV_CHANNEL_DATA), command(dev, DEV_CHANNEL_COMM) {}
+
+    // Waits for both to return; true when both reported failure.
+    bool both_failed()
+    {
+        data.thread.join();
+        command.thread.join();
+        return data.answer == 0 && command.answer == 0;
+    }
+};
+
+class InFlight : public SimBus {
+protected:
+    // Opens the device with its four DATA reads in flight, then starts readers on DATA and COMM.
+    std::unique_ptr<Waiting_readers> open_with_waiting_readers(int device, t_dev*& dev)
+    {
+        dev = open_streaming(device);
+        if (!dev || !eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }))
+            return nullptr;
+        auto readers = std::make_unique<Waiting_readers>(dev);
+        if (!eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }))
+            ADD_FAILURE() << "the COMM read issued no request";
+        return readers;
+    }
+};
+
 }  // namespace
 
 TEST_F(InFlight, UnplugFailsBlockedReadsAndLaterCallsAndCloseStillReleases)
 {
     int device = plug();
-    t_dev* dev = open_streaming(device);
-    ASSERT_NE(dev, nullptr);
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }));
-    Blocked_reader data(dev, DEV_CHANNEL_DATA), command(dev, DEV_CHANNEL_COMM);
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+    t_dev* dev = nullptr;
+    auto readers = open_with_waiting_readers(device, dev);
+    ASSERT_NE(readers, nullptr);
 
     ASSERT_EQ(kx_sim_usb_bus_unplug(device), 1);
-    data.thread.join();
-    command.thread.join();
-    EXPECT_EQ(data.answer, 0);
-    EXPECT_EQ(command.answer, 0);
+    EXPECT_TRUE(readers->both_failed());
     EXPECT_EQ(t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"), 0);
     char speed[16];
     EXPECT_EQ(t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_USB_SPEED, nullptr, 0, speed, sizeof speed), 0);
@@ -60,17 +85,12 @@ TEST_F(InFlight, UnplugFailsBlockedReadsAndLaterCallsAndCloseStillReleases)
 TEST_F(InFlight, CloseWithReadsInFlightCancelsThemAndWakesTheReader)
 {
     int device = plug();
-    t_dev* dev = open_streaming(device);
-    ASSERT_NE(dev, nullptr);
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, data_in) == 4; }));
-    Blocked_reader data(dev, DEV_CHANNEL_DATA), command(dev, DEV_CHANNEL_COMM);
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+    t_dev* dev = nullptr;
+    auto readers = open_with_waiting_readers(device, dev);
+    ASSERT_NE(readers, nullptr);
 
     EXPECT_EQ(t_dev_close(dev), 1);
-    data.thread.join();
-    command.thread.join();
-    EXPECT_EQ(data.answer, 0);
-    EXPECT_EQ(command.answer, 0);
+    EXPECT_TRUE(readers->both_failed());
     EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, data_in), 0);
     EXPECT_EQ(kx_sim_usb_bus_pending_requests(device, 0x82), 0);
     EXPECT_EQ(t_driver_device_destroy(dev), 1);
