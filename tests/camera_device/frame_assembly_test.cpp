@@ -2,6 +2,7 @@
 #include "camera_stack.h"
 
 #include "camera_device/unpack_12bit.h"
+#include "tests/support/eventually.h"
 
 namespace camera_test {
 namespace {
@@ -100,6 +101,27 @@ TEST_F(Frame_flow, frames_are_dropped_while_the_caller_holds_every_slot_and_read
     ASSERT_EQ(next, held);
     EXPECT_TRUE(frame_is_whole(next, width, height, 16));
     EXPECT_GT(read_slot(next).frame_count, first + 1) << "no frame was dropped";
+    stop(camera);
+}
+
+TEST_F(Frame_flow, a_paced_camera_that_cannot_send_drops_frames_and_counts_them)
+{
+    kx_sim_camera_config config = camera_config("PACE", 64, 64);
+    config.frame_rate = 1000;
+    config.onboard_buffer_frames = 2;
+    void* camera = open_camera(config);
+    kx_sim_camera* simulated = cameras_[0]->get();
+    EXPECT_EQ(kx_sim_camera_dropped_frames(simulated), 0);
+    EXPECT_EQ(kx_sim_camera_dropped_frames(nullptr), -1);
+    kx_sim_camera_stall_stream(simulated, 1);
+    Frame_buffer& buffer = frame_buffer(64, 64, 4);
+    arm(camera, buffer);
+    ASSERT_TRUE(eventually([&] { return kx_sim_camera_dropped_frames(simulated) >= 10; }));
+    kx_sim_camera_stall_stream(simulated, 0);
+    // The two buffered frames come first, then one captured after the gap.
+    EXPECT_EQ(read_slot(module_->wait_frame(camera)).frame_count, 1u);
+    EXPECT_EQ(read_slot(module_->wait_frame(camera)).frame_count, 2u);
+    EXPECT_GT(read_slot(module_->wait_frame(camera)).frame_count, 12u);
     stop(camera);
 }
 
