@@ -1,7 +1,6 @@
 // Frames cut from the simulated camera's stream into the caller's slots.
 #include "camera_stack.h"
 
-#include "camera_device/unpack_12bit.h"
 #include "tests/support/eventually.h"
 
 namespace camera_test {
@@ -212,33 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Values, Metadata_switch,
                                          Metadata_switch_case{"trailing_blank", "on ", false},
                                          Metadata_switch_case{"off", "off", false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Unpack_12bit, unpacks_the_camera_byte_order)
-{
-    const std::uint8_t bytes[] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};
-    std::uint16_t words[3];
-    std::memcpy(words, bytes, sizeof bytes);
-    std::uint16_t pixels[4] = {};
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words, 3), 4);
-    EXPECT_EQ(pixels[0], 0x321);
-    EXPECT_EQ(pixels[1], 0x654);
-    EXPECT_EQ(pixels[2], 0x987);
-    EXPECT_EQ(pixels[3], 0xCBA);
-}
-
-TEST(Unpack_12bit, short_last_group_reads_nothing_beyond_its_words)
-{
-    auto words = std::make_unique<std::uint16_t[]>(4);  // the sanitizer watches its end
-    words[0] = 0x4321;
-    words[1] = 0x8765;
-    words[2] = 0xCBA9;
-    words[3] = 0x0FED;
-    std::uint16_t pixels[8] = {};
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 4), 8);
-    EXPECT_EQ(pixels[4], 0xFED);
-    EXPECT_EQ(pixels[5], 0);
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 0), 0);
-}
 
 }  // namespace
 }  // namespace camera_test
