@@ -6,9 +6,16 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace camera_device {
+
+void PrintTo(const Unpack_12bit_form& form, std::ostream* out) { *out << form.name; }
+
+}  // namespace camera_device
 
 namespace {
 
@@ -109,10 +116,20 @@ struct Length_case {
     int input_offsets;
 };
 
-TEST_P(Unpack_form, matches_the_portable_form_on_every_length_and_alignment)
+// The forms held to the portable one, which is the definition.
+std::vector<Unpack_12bit_form> vector_forms()
 {
-    if (GetParam().unpack == camera_device::unpack_12bit_portable)
-        GTEST_SKIP() << "the portable form is the definition";
+    std::vector<Unpack_12bit_form> forms;
+    for (const Unpack_12bit_form& form : camera_device::unpack_12bit_forms())
+        if (form.unpack != camera_device::unpack_12bit_portable)
+            forms.push_back(form);
+    return forms;
+}
+
+using Vector_form = Unpack_form;
+
+TEST_P(Vector_form, matches_the_portable_form_on_every_length_and_alignment)
+{
     std::mt19937 random(12);
     const Length_case cases[] = {{0, 100, 16}, {8170, 8192, 4}, {(1 << 18) - 2, (1 << 18) + 13, 2}};
     for (const Length_case& c : cases)
@@ -120,9 +137,13 @@ TEST_P(Unpack_form, matches_the_portable_form_on_every_length_and_alignment)
             ASSERT_NO_FATAL_FAILURE(expect_same_as_portable(GetParam().unpack, words, c.input_offsets, random));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Unpack_form, testing::ValuesIn(camera_device::unpack_12bit_forms().begin(),
-                                                                camera_device::unpack_12bit_forms().end()),
-                         [](const auto& info) { return std::string(info.param.name); });
+auto form_name = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Forms, Unpack_form,
+                         testing::ValuesIn(camera_device::unpack_12bit_forms().begin(),
+                                           camera_device::unpack_12bit_forms().end()),
+                         form_name);
+INSTANTIATE_TEST_SUITE_P(Forms, Vector_form, testing::ValuesIn(vector_forms()), form_name);
 
 TEST(Unpack_12bit, the_portable_form_is_always_there_and_last)
 {
