@@ -21,4 +21,11 @@ bool page_free(void* block, std::size_t)
     return block && VirtualFree(block, 0, MEM_RELEASE) != 0;
 }
 
+std::uint64_t available_physical_memory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
+}
+
 }  // namespace platform
