@@ -105,9 +105,9 @@ std::string TimestampText()
 {
     using namespace std::chrono;
     auto since_midnight = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % hours(24);
-    long long total = since_midnight.count();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%03lld", total / 3600000, total / 60000 % 60,
+    auto total = static_cast<unsigned>(since_midnight.count());
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", total / 3600000 % 24, total / 60000 % 60,
                   total / 1000 % 60, total % 1000);
     return text;
 }

@@ -81,7 +81,7 @@ bool TextProtocol::Recv(char* out, std::size_t size)
     if (out && size) {
         std::size_t text_length = length > reply_trailer ? length - reply_trailer : 0;
         text_length = std::min(text_length, size - 1);
-        std::memcpy(out, payload.data(), text_length);
+        std::copy_n(payload.begin(), text_length, out);
         out[text_length] = '\0';
     }
     ORU_LOG(m_Logger, log_trace, "EXIT");
