@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
@@ -24,5 +25,8 @@ public:
 private:
     bool raised_;
 };
+
+// The local calendar time of a moment given in seconds since the epoch.
+std::tm local_time(std::time_t seconds);
 
 }  // namespace platform

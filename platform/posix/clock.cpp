@@ -26,4 +26,11 @@ TimerResolution::TimerResolution() : raised_(false) {}
 
 TimerResolution::~TimerResolution() = default;
 
+std::tm local_time(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
 }  // namespace platform

@@ -29,4 +29,11 @@ TimerResolution::~TimerResolution()
         timeEndPeriod(1);
 }
 
+std::tm local_time(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_s(&local, &seconds);
+    return local;
+}
+
 }  // namespace platform
