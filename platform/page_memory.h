@@ -19,4 +19,8 @@ bool page_free(void* block, std::size_t size);
 // Physical memory available to new allocations, in bytes; 0 when the platform cannot tell.
 std::uint64_t available_physical_memory();
 
+// Makes the whole pages in [pages, pages + size) fault on any access, as a guard
+// behind a buffer; pages lie inside a page_alloc block. False when refused.
+bool page_guard(void* pages, std::size_t size);
+
 }  // namespace platform

@@ -32,4 +32,9 @@ std::uint64_t available_physical_memory()
     return pages > 0 ? static_cast<std::uint64_t>(pages) * page_size() : 0;
 }
 
+bool page_guard(void* pages, std::size_t size)
+{
+    return mprotect(pages, size, PROT_NONE) == 0;
+}
+
 }  // namespace platform

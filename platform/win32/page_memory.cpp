@@ -28,4 +28,10 @@ std::uint64_t available_physical_memory()
     return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
 }
 
+bool page_guard(void* pages, std::size_t size)
+{
+    DWORD previous = 0;
+    return VirtualProtect(pages, size, PAGE_NOACCESS, &previous) != 0;
+}
+
 }  // namespace platform
