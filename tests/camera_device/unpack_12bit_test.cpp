@@ -1,6 +1,7 @@
 // Every form of the 12-bit unpacking that this processor runs, held to the
 // portable form bit for bit.
 #include "camera_device/unpack_12bit.h"
+#include "tests/support/named_case.h"
 
 #include <gtest/gtest.h>
 
@@ -137,13 +138,11 @@ TEST_P(Vector_form, matches_the_portable_form_on_every_length_and_alignment)
             ASSERT_NO_FATAL_FAILURE(expect_same_as_portable(GetParam().unpack, words, c.input_offsets, random));
 }
 
-auto form_name = [](const auto& info) { return std::string(info.param.name); };
-
 INSTANTIATE_TEST_SUITE_P(Forms, Unpack_form,
                          testing::ValuesIn(camera_device::unpack_12bit_forms().begin(),
                                            camera_device::unpack_12bit_forms().end()),
-                         form_name);
-INSTANTIATE_TEST_SUITE_P(Forms, Vector_form, testing::ValuesIn(vector_forms()), form_name);
+                         Case_name());
+INSTANTIATE_TEST_SUITE_P(Forms, Vector_form, testing::ValuesIn(vector_forms()), Case_name());
 
 TEST(Unpack_12bit, the_portable_form_is_always_there_and_last)
 {
