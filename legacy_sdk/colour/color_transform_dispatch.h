@@ -1,8 +1,8 @@
 // Chooses the colour transform instance once per image and runs it.
 #pragma once
 
-#include "legacy_sdk/colour/color_kernels.h"
 #include "legacy_sdk/colour/color_transform_settings.h"
+#include "oru_sdk.h"
 
 #include <cstdint>
 
@@ -14,8 +14,8 @@ namespace oru {
 // count samples each; the scalar road reads the colour buffer in place.
 // The Lut form applies the output table; without a table it runs as Linear.
 void ApplyColorTransformLut(const Color_transform_settings& settings, std::uint16_t* colour,
-                            const Color_planes& planes, std::uint32_t count);
+                            const OruColorImage::Planes& planes, std::uint32_t count);
 void ApplyColorTransformLinear(const Color_transform_settings& settings, std::uint16_t* colour,
-                               const Color_planes& planes, std::uint32_t count);
+                               const OruColorImage::Planes& planes, std::uint32_t count);
 
 }  // namespace oru

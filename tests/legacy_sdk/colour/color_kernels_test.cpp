@@ -112,7 +112,7 @@ Transform_run run_transform(const oru::Color_transform_settings& settings, const
             (settings.use_vector_kernels ? planes[k][i] : colour[3 * i + k]) = pixels[i][k];
     }
     Transform_run run{bytes_of(colour), {}};
-    const oru::Color_planes plane_pointers{{planes[0].data(), planes[1].data(), planes[2].data()}};
+    const OruColorImage::Planes plane_pointers{planes[0].data(), planes[1].data(), planes[2].data(), count};
     const auto apply = settings.output_table_flag ? oru::ApplyColorTransformLut : oru::ApplyColorTransformLinear;
     apply(settings, colour.data(), plane_pointers, static_cast<std::uint32_t>(count));
     run.after = bytes_of(colour);

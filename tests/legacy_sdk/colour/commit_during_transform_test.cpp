@@ -40,7 +40,7 @@ struct Image {
         for (std::size_t i = 0; i < pixels.size(); ++i)  // the scalar road's input, overwritten in place
             for (int k = 0; k < 3; ++k)
                 colour[3 * i + k] = pixels[i][k];
-        const oru::Color_planes plane_pointers{{planes[0].data(), planes[1].data(), planes[2].data()}};
+        const OruColorImage::Planes plane_pointers{planes[0].data(), planes[1].data(), planes[2].data(), pixels.size()};
         oru::ApplyColorTransformLut(settings, colour.data(), plane_pointers, static_cast<std::uint32_t>(pixels.size()));
         const auto road = settings.use_vector_kernels ? Road::vector : Road::scalar;
         const auto expected = colour_test::reference_output(settings, settings.output_table.get(), road, pixels);

@@ -67,7 +67,7 @@ TEST(ForcedScalarRoad, WorksInPlaceWithoutPlanes)
     ASSERT_FALSE(stage.transform.use_vector_kernels);
 
     std::vector<std::uint16_t> colour{1, 2, 3, 4000, 5000, 100, 7, 8, 9};
-    oru::ApplyColorTransformLinear(stage.transform, colour.data(), oru::Color_planes{}, 3);
+    oru::ApplyColorTransformLinear(stage.transform, colour.data(), OruColorImage::Planes{}, 3);
     EXPECT_EQ(colour, (std::vector<std::uint16_t>{3, 2, 1, 100, 4095, 4000, 9, 8, 7}));
 }
 
