@@ -15,4 +15,8 @@ void* page_alloc(std::size_t size);
 // False when the platform refuses.
 bool page_free(void* block, std::size_t size);
 
+// Makes the whole pages in [pages, pages + size) fault on any access, as a guard
+// behind a buffer; pages lie inside a page_alloc block. False when refused.
+bool page_guard(void* pages, std::size_t size);
+
 }  // namespace platform

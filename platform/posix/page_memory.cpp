@@ -26,4 +26,9 @@ bool page_free(void* block, std::size_t size)
     return munmap(block, size == 0 ? 1 : size) == 0;
 }
 
+bool page_guard(void* pages, std::size_t size)
+{
+    return mprotect(pages, size, PROT_NONE) == 0;
+}
+
 }  // namespace platform
