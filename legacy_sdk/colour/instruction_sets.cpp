@@ -1,5 +1,7 @@
 #include "legacy_sdk/colour/instruction_sets.h"
 
+#include "logging/oru_log.h"
+
 #include <string>
 
 namespace oru {
@@ -14,7 +16,7 @@ bool DetectExtendedInstructionSets(const kx::Logger_record& logger, const platfo
 void LogExtendedInstructionSetPresence(const kx::Logger_record& logger, bool present, const char* feature_name)
 {
     const std::string text = std::string("This CPU ") + (present ? "does" : "does NOT") + " support " + feature_name + "!";
-    logger.log(kx::log_trace, __FILE__, __LINE__, "OruCameraControlImpl::LogExtendedInstructionSetPresence", "%s",
+    logger.log(kx::log_trace, file_base_name(__FILE__), __LINE__, "OruCameraControlImpl::LogExtendedInstructionSetPresence", "%s",
                text.c_str());
 }
 
