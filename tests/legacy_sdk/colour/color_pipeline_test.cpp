@@ -1,7 +1,7 @@
 // ColorPipeline: pending edits, what a commit moves, and the bit depth of both stages.
 #include "legacy_sdk/colour/color_pipeline.h"
 #include "tests/legacy_sdk/colour/f32_reference.h"
-#include "tests/legacy_sdk/colour/log_capture.h"
+#include "tests/legacy_sdk/support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using colour_test::Log_capture;
+
 using oru::ColorPipeline;
 using oru::ColorPipelineStage;
 using oru::Matrix3;
@@ -183,7 +183,7 @@ TEST(ColorPipeline, AfterAMoveThePendingStageKeepsDepthsFlagsAndFormat)
 
 TEST(ColorPipeline, InputDepthReachesBothStagesAtOnceAndIsRefusedOnce)
 {
-    Log_capture log;
+    Captured_log log;
     ColorPipeline pipeline(true, "camera");
     pipeline.SetInputBitDepth(14);
     pipeline.SetInputBitDepth(0);
@@ -196,7 +196,7 @@ TEST(ColorPipeline, InputDepthReachesBothStagesAtOnceAndIsRefusedOnce)
             EXPECT_EQ(stage->matrix.OutputTable()->size(), 16384u);
         }
     });
-    EXPECT_EQ(log.saying("Invalid bit depth specified!").size(), 1u);
+    EXPECT_EQ(log.with_text("Invalid bit depth specified!").size(), 1u);
 }
 
 TEST(ColorPipeline, TheActiveStageCopyKeepsItsTablesAfterTheyAreReplaced)

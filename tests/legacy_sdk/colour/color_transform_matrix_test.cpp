@@ -2,7 +2,7 @@
 // products, the XYZ conversion and the move from a pending matrix.
 #include "legacy_sdk/colour/color_transform_matrix.h"
 #include "tests/legacy_sdk/colour/f32_reference.h"
-#include "tests/legacy_sdk/colour/log_capture.h"
+#include "tests/legacy_sdk/support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using colour_test::Log_capture;
+
 using oru::Matrix3;
 using oru::OruColorTransformMatrix;
 
@@ -59,7 +59,7 @@ TEST(ColorTransformMatrix, OutputDepthGivesTheShift)
 
 TEST(ColorTransformMatrix, OutputDepthsOutsideTheInputAreRefusedWithOneLineEach)
 {
-    Log_capture log;
+    Captured_log log;
     OruColorTransformMatrix matrix(false, "scratchpad");
     matrix.SetInputBitDepth(14);
     matrix.SetOutputBitDepth(8);
@@ -67,27 +67,27 @@ TEST(ColorTransformMatrix, OutputDepthsOutsideTheInputAreRefusedWithOneLineEach)
     matrix.SetOutputBitDepth(0);
     EXPECT_EQ(matrix.OutputBits(), 8u);
     EXPECT_EQ(matrix.Shift(), 6u);
-    const auto lines = log.saying("Invalid bit depth specified!");
+    const auto lines = log.with_text("Invalid bit depth specified!");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, ORU_LOG_ERROR);
     EXPECT_EQ(lines[0].module_id, "OruColorTransformMatrix");
     EXPECT_EQ(lines[0].group_id, "scratchpad");
-    EXPECT_EQ(lines[0].file, "OruColorTransformMatrix");
-    EXPECT_EQ(lines[0].function, "OruColorTransformMatrix::SetOutputBitDepth");
+    EXPECT_EQ(lines[0].file_name, "OruColorTransformMatrix");
+    EXPECT_EQ(lines[0].function_name, "OruColorTransformMatrix::SetOutputBitDepth");
 }
 
 TEST(ColorTransformMatrix, ANewMatrixRefusesEveryOutputDepth)
 {
-    Log_capture log;
+    Captured_log log;
     OruColorTransformMatrix matrix(false, "camera");
     matrix.SetOutputBitDepth(8);
     EXPECT_EQ(matrix.OutputBits(), 0u);
-    EXPECT_EQ(log.saying("Invalid bit depth specified!").size(), 1u);
+    EXPECT_EQ(log.with_text("Invalid bit depth specified!").size(), 1u);
 }
 
 TEST(ColorTransformMatrix, InputDepthsBeyond16AreRefusedAndDepth0IsIgnored)
 {
-    Log_capture log;
+    Captured_log log;
     OruColorTransformMatrix matrix(false, "camera");
     matrix.SetInputBitDepth(12);
     const auto table = matrix.OutputTable();
@@ -97,9 +97,9 @@ TEST(ColorTransformMatrix, InputDepthsBeyond16AreRefusedAndDepth0IsIgnored)
     EXPECT_EQ(matrix.InputBits(), 12u);
     EXPECT_EQ(matrix.MaximumValue(), 4095u);
     EXPECT_EQ(matrix.OutputTable(), table);
-    const auto lines = log.saying("Invalid bit depth specified!");
+    const auto lines = log.with_text("Invalid bit depth specified!");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].function, "OruColorTransformMatrix::SetInputBitDepth");
+    EXPECT_EQ(lines[0].function_name, "OruColorTransformMatrix::SetInputBitDepth");
 }
 
 TEST(ColorTransformMatrix, ALaterInputDepthKeepsOutputDepthAndShift)

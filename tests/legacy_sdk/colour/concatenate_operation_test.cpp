@@ -1,13 +1,13 @@
 // The numbered colour operations on a pipeline's pending stage.
 #include "legacy_sdk/colour/concatenate_operation.h"
 #include "tests/legacy_sdk/colour/f32_reference.h"
-#include "tests/legacy_sdk/colour/log_capture.h"
+#include "tests/legacy_sdk/support/captured_log.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using colour_test::Log_capture;
+
 using colour_test::separate_product;
 using oru::ColorPipeline;
 using oru::ColorPipelineStage;
@@ -89,7 +89,7 @@ TEST_F(ConcatenateOperation, UnknownOperationsAnswerFalseAndChangeNothing)
 
 TEST_F(ConcatenateOperation, EightBitOutputBelowEightInputBitsIsRefusedAndLogged)
 {
-    Log_capture log;
+    Captured_log log;
     pipeline.SetInputBitDepth(6);
     EXPECT_TRUE(oru::ConcatenateColorTransformImpl(pipeline, 2, 0));
     pending([](const ColorPipelineStage& stage) {
@@ -97,7 +97,7 @@ TEST_F(ConcatenateOperation, EightBitOutputBelowEightInputBitsIsRefusedAndLogged
         EXPECT_EQ(stage.matrix.Shift(), 0u);
         EXPECT_EQ(stage.matrix.OutputFormat(), 1u);
     });
-    EXPECT_EQ(log.saying("Invalid bit depth specified!").size(), 1u);
+    EXPECT_EQ(log.with_text("Invalid bit depth specified!").size(), 1u);
 }
 
 TEST_F(ConcatenateOperation, CameraMatricesConcatenateInTheOrderAsked)

@@ -3,7 +3,7 @@
 #include "legacy_sdk/colour/color_pipeline.h"
 #include "legacy_sdk/colour/color_transform_dispatch.h"
 #include "legacy_sdk/colour/instruction_sets.h"
-#include "tests/legacy_sdk/colour/log_capture.h"
+#include "tests/legacy_sdk/support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using colour_test::Log_capture;
+
 
 struct Features_case {
     const char* name;
@@ -33,10 +33,10 @@ class InstructionSets : public ::testing::TestWithParam<Features_case> {};
 TEST_P(InstructionSets, VectorKernelsNeedBothAndEachIsLoggedAvx2First)
 {
     const Features_case& c = GetParam();
-    Log_capture log;
+    Captured_log log;
     const kx::Logger_record logger("OruCameraControl", "camera");
     EXPECT_EQ(oru::DetectExtendedInstructionSets(logger, c.features), c.vector);
-    const auto lines = log.all();
+    const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, c.avx2_line);
     EXPECT_EQ(lines[1].text, c.fma_line);
