@@ -1,5 +1,7 @@
 // The entry points of one camera-interface library. This source is built
 // three times: ORU_INTERFACE_TYPE (3, 4 or 5) and ORU_LIBRARY_NAME say which.
+// Built with ORU_REQUIRED_ENTRY_POINTS_ONLY it exports only the three entry
+// points a library must have, as some libraries do.
 #include <optional>
 #include <string>
 
@@ -15,6 +17,18 @@ camera_interface::Interface_library& library() {
     return instance;
 }
 
+}  // namespace
+
+KX_EXPORT int get_num_cameras() { return library().count_cameras(); }
+
+KX_EXPORT ICameraInterface* create_camera_interface(int camera_index, char*) { return library().create(camera_index); }
+
+KX_EXPORT void destroy_camera_interface(ICameraInterface* camera) { library().destroy(camera); }
+
+#ifndef ORU_REQUIRED_ENTRY_POINTS_ONLY
+
+namespace {
+
 // Texts stay valid on the calling thread until that entry point is called again there.
 template <int entry_point>
 const char* held(std::optional<std::string> text) {
@@ -24,7 +38,9 @@ const char* held(std::optional<std::string> text) {
     return kept.c_str();
 }
 
-const char* interface_type_text() {
+}  // namespace
+
+KX_EXPORT const char* get_camera_interface_type_str() {
     switch (ORU_INTERFACE_TYPE) {
     case CAMERA_TYPE_ORU_FRAMEGRABBER:
         return "Camera Link";
@@ -34,16 +50,6 @@ const char* interface_type_text() {
         return "USB";
     }
 }
-
-}  // namespace
-
-KX_EXPORT int get_num_cameras() { return library().count_cameras(); }
-
-KX_EXPORT ICameraInterface* create_camera_interface(int camera_index, char*) { return library().create(camera_index); }
-
-KX_EXPORT void destroy_camera_interface(ICameraInterface* camera) { library().destroy(camera); }
-
-KX_EXPORT const char* get_camera_interface_type_str() { return interface_type_text(); }
 
 KX_EXPORT const char* get_camera_address_str(int camera_index, int kind) {
     if (kind < 0 || kind > 2) return nullptr;
@@ -72,3 +78,5 @@ KX_EXPORT const char* get_version_str() {
     static const std::string version = platform::module_file_name(ORU_LIBRARY_NAME) + "         - 2.4.0.0";
     return version.c_str();
 }
+
+#endif

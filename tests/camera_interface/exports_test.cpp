@@ -100,3 +100,18 @@ TEST_P(LibraryExports, ControlHandedToTheObjectIsKept) {
 INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, ::testing::ValuesIn(library_cases), library_name);
 
 }  // namespace
+
+namespace {
+
+TEST(RequiredOnlyBuild, ExportsTheThreeRequiredEntryPointsAlone) {
+    platform::Library library(REQUIRED_ONLY_LIBRARY);
+    ASSERT_TRUE(library) << REQUIRED_ONLY_LIBRARY;
+    for (const char* name : {"get_num_cameras", "create_camera_interface", "destroy_camera_interface"})
+        EXPECT_NE(library.symbol<void*>(name), nullptr) << name;
+    for (const char* name : {"get_camera_interface_type_str", "get_camera_address_str", "get_camera_name",
+                             "get_camera_serial_num_str", "get_camera_port_type", "lib_unload",
+                             "set_camera_connection_event_callback", "get_version_str"})
+        EXPECT_EQ(library.symbol<void*>(name), nullptr) << name;
+}
+
+}  // namespace
