@@ -19,10 +19,9 @@ constexpr std::size_t pixels = static_cast<std::size_t>(side) * side;
 constexpr std::size_t frame_bytes = 2 * pixels;
 
 template <class Function>
-Function module_function(platform::LibraryHandle module, const char* name)
+Function module_function(const platform::Library& module, const char* name)
 {
-    auto get_function = reinterpret_cast<kx_get_function_fn>(platform::find_symbol(module, "kx_get_function"));
-    return reinterpret_cast<Function>(get_function(name));
+    return reinterpret_cast<Function>(module.symbol<kx_get_function_fn>("kx_get_function")(name));
 }
 
 // One simulated camera opened and armed through the module; frames are taken with "image_wait_per_frame".
@@ -36,8 +35,8 @@ public:
         config.packed_12bit = packed ? 1 : 0;
         camera_ = kx_sim_camera_create(&config, nullptr, 0);
         kx_sim_camera_plug(camera_);
-        module_ = platform::load_library(platform::module_file_name("kexon_oru_vn_camera_device").c_str());
-        reinterpret_cast<kx_module_initialize_fn>(platform::find_symbol(module_, "kx_module_initialize"))();
+        module_ = platform::Library(platform::module_file_name("kexon_oru_vn_camera_device"));
+        module_.symbol<kx_module_initialize_fn>("kx_module_initialize")();
         char ids[256];
         module_function<kx_device_get_device_ids_fn>(module_, "get_device_ids")(ids, sizeof ids);
         module_function<kx_device_create_fn>(module_, "create")(config.id, &device_);
@@ -53,8 +52,8 @@ public:
         char reply[128];
         set_data_(device_, "stop", reply, sizeof reply);
         module_function<kx_device_destroy_fn>(module_, "destroy")(device_);
-        reinterpret_cast<kx_module_uninitialize_fn>(platform::find_symbol(module_, "kx_module_uninitialize"))();
-        platform::free_library(module_);
+        module_.symbol<kx_module_uninitialize_fn>("kx_module_uninitialize")();
+        module_.reset();
         kx_sim_camera_destroy(camera_);
     }
 
@@ -66,7 +65,7 @@ public:
 
 private:
     kx_sim_camera* camera_ = nullptr;
-    platform::LibraryHandle module_ = nullptr;
+    platform::Library module_;
     void* device_ = nullptr;
     kx_device_get_data_fn get_data_ = nullptr;
     kx_device_get_data_fn set_data_ = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace camera_device {
 
@@ -21,12 +22,14 @@ int no_monitor() { return 1; }
 int no_subscription(std::uint32_t, std::uint32_t, hotplug_callback_fn, void*) { return 1; }
 
 struct Monitor {
-    platform::LibraryHandle library = nullptr;
+    platform::Library library;
     hotplug_open_fn open = no_monitor;
     hotplug_close_fn close = no_monitor;
     hotplug_event_subscribe_fn subscribe = no_subscription;
 };
 
+// The bound monitor. Thread contract: written by bind and unbind on the thread
+// that initialises the module, only read by other threads in between.
 Monitor monitor;
 
 enum class Event_kind { none = 0, connect = 1, disconnect = 2 };
@@ -48,30 +51,18 @@ void record(Event_kind kind, const std::string& id)
     last_id = id;
 }
 
-template <class Function>
-Function symbol(const char* name)
-{
-    return reinterpret_cast<Function>(platform::find_symbol(monitor.library, name));
-}
-
 }  // namespace
 
 void hotplug_bind()
 {
     if (monitor.library)
         return;
-    monitor.library = platform::load_library(platform::module_file_name("kexon_oru_usb_hotplug_monitor").c_str());
-    auto open = symbol<hotplug_open_fn>("open");
-    auto close = symbol<hotplug_close_fn>("close");
-    auto subscribe = symbol<hotplug_event_subscribe_fn>("hotplug_event_subscribe");
-    if (open && close && subscribe) {
-        monitor.open = open;
-        monitor.close = close;
-        monitor.subscribe = subscribe;
-    } else if (monitor.library) {
-        platform::free_library(monitor.library);
-        monitor.library = nullptr;
-    }
+    platform::Library library(platform::module_file_name("kexon_oru_usb_hotplug_monitor"));
+    auto open = library.symbol<hotplug_open_fn>("open");
+    auto close = library.symbol<hotplug_close_fn>("close");
+    auto subscribe = library.symbol<hotplug_event_subscribe_fn>("hotplug_event_subscribe");
+    if (open && close && subscribe)
+        monitor = {std::move(library), open, close, subscribe};
     // Events of an earlier binding in this process are not reported again.
     hotplug_event().wait(0);
     record(Event_kind::none, "");
@@ -82,8 +73,6 @@ void hotplug_bind()
 void hotplug_unbind()
 {
     monitor.close();
-    if (monitor.library)
-        platform::free_library(monitor.library);
     monitor = {};
 }
 

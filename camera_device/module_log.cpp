@@ -13,20 +13,16 @@ namespace {
 constexpr const char* module_id = "KEXON_ORU_VN_CAMERA_DEVICE";
 
 struct Kernel_logger {
-    platform::LibraryHandle library = nullptr;
+    platform::Library library;
     kx_get_logger_fn get_logger = nullptr;
     kx_free_logger_fn free_logger = nullptr;
     kx_log_fn log_trace = nullptr;
     void* logger = nullptr;
 };
 
+// The bound kernel logger. Thread contract: written by bind and unbind on the
+// thread that initialises the module, only read by other threads in between.
 Kernel_logger kernel;
-
-template <class Function>
-Function symbol(platform::LibraryHandle library, const char* name)
-{
-    return reinterpret_cast<Function>(platform::find_symbol(library, name));
-}
 
 }  // namespace
 
@@ -34,12 +30,12 @@ void kernel_bind()
 {
     if (kernel.library)
         return;
-    kernel.library = platform::load_library(platform::module_file_name("kexon_unified_sdk_kernel").c_str());
+    kernel.library = platform::Library(platform::module_file_name("kexon_unified_sdk_kernel"));
     if (!kernel.library)
         return;
-    if (auto initialize = symbol<kx_module_initialize_fn>(kernel.library, "kx_module_initialize"))
+    if (auto initialize = kernel.library.symbol<kx_module_initialize_fn>("kx_module_initialize"))
         initialize();
-    if (auto get_function = symbol<kx_get_function_fn>(kernel.library, "kx_get_function")) {
+    if (auto get_function = kernel.library.symbol<kx_get_function_fn>("kx_get_function")) {
         kernel.get_logger = reinterpret_cast<kx_get_logger_fn>(get_function("get_logger"));
         kernel.free_logger = reinterpret_cast<kx_free_logger_fn>(get_function("free_logger"));
         kernel.log_trace = reinterpret_cast<kx_log_fn>(get_function("log_trace"));
@@ -57,9 +53,8 @@ void kernel_unbind()
         return;
     if (kernel.logger)
         kernel.free_logger(module_id, "");
-    if (auto uninitialize = symbol<kx_module_uninitialize_fn>(kernel.library, "kx_module_uninitialize"))
+    if (auto uninitialize = kernel.library.symbol<kx_module_uninitialize_fn>("kx_module_uninitialize"))
         uninitialize();
-    platform::free_library(kernel.library);
     kernel = {};
 }
 

@@ -6,12 +6,14 @@ namespace camera_device {
 
 namespace {
 
+// The bound transport. Thread contract: written by load and unload on the
+// thread that initialises the module, only read by other threads in between.
 std::unique_ptr<Transport> bound;
 
 template <class Function>
-bool bind(platform::LibraryHandle library, Function& function, const char* name)
+bool bind(const platform::Library& library, Function& function, const char* name)
 {
-    function = reinterpret_cast<Function>(platform::find_symbol(library, name));
+    function = library.symbol<Function>(name);
     return function != nullptr;
 }
 
@@ -46,13 +48,9 @@ const Transport* transport() { return bound.get(); }
 bool usb_driver_load(const char* file_name)
 {
     auto t = std::make_unique<Transport>();
-    t->library = platform::load_library(file_name);
-    if (!t->library)
+    t->library = platform::Library(file_name);
+    if (!t->library || !bind_required(*t))
         return false;
-    if (!bind_required(*t)) {
-        platform::free_library(t->library);
-        return false;
-    }
     bind_optional(*t);
     bound = std::move(t);
     return true;
@@ -60,9 +58,6 @@ bool usb_driver_load(const char* file_name)
 
 void usb_driver_unload()
 {
-    if (!bound)
-        return;
-    platform::free_library(bound->library);
     bound.reset();
 }
 

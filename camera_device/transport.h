@@ -10,7 +10,7 @@
 namespace camera_device {
 
 struct Transport {
-    platform::LibraryHandle library = nullptr;
+    platform::Library library;
     // Required.
     decltype(&t_driver_config) driver_config = nullptr;
     decltype(&t_driver_initialize) driver_initialize = nullptr;

@@ -97,7 +97,7 @@ KX_CAMERA_API int kx_camera_is_led_supported(void* camera, int* supported)
     return answer(camera, 1, supported);
 }
 
-KX_CAMERA_API int kx_camera_get_is_led_supported(void* camera, int* supported)
+KX_CAMERA_API int kx_camera_get_is_led_supported([[maybe_unused]] void* camera, int* supported)
 {
     // Every camera of the family has the LED: the handle is not needed.
     if (!supported)

@@ -31,8 +31,9 @@ int get_polarity(Camera_instance& camera, std::optional<int>& polarity)
 
 }  // namespace
 
-KX_CAMERA_API int kx_camera_get_is_operation_mode_supported(void* camera, int mode, int* supported)
+KX_CAMERA_API int kx_camera_get_is_operation_mode_supported(void* camera, [[maybe_unused]] int mode, int* supported)
 {
+    // The answer is fixed: no mode is reported as supported.
     return with_camera(camera, [&](Camera_instance&) {
         if (!supported)
             return invalid_parameter();

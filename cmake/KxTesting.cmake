@@ -3,7 +3,10 @@
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  # A newer compiler's warnings in the framework's own code must not stop our build.
+  set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
   set(KX_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
   if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
-  libstb-dev
+  libstb-dev libtiff-tools pngcheck
   g++-mingw-w64-x86-64-posix wine64
   xvfb imagemagick locales
 )

@@ -3,6 +3,7 @@
 #include "platform/dynamic_library.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace kx {
 
@@ -16,46 +17,40 @@ using Free_log_function = int (*)(const char* module_id, const char* group_id);
 Logger_record::Logger_record(const char* module_id, const char* group_id)
     : module_id_(module_id ? module_id : ""), group_id_(group_id ? group_id : "")
 {
-    library_ = platform::load_library(platform::module_file_name("kexon_oru_logger").c_str());
-    if (!library_)
-        return;
-    auto get_log = reinterpret_cast<Get_log_function>(platform::find_symbol(library_, "oru_get_log"));
+    library_ = platform::Library(platform::module_file_name("kexon_oru_logger"));
+    auto get_log = library_.symbol<Get_log_function>("oru_get_log");
     if (!get_log)
         return;
     log_handle_ = get_log(module_id_.c_str(), group_id_.c_str());
     if (!log_handle_)
         return;
-    log_ = reinterpret_cast<Log_function>(platform::find_symbol(library_, "oru_log"));
+    log_ = library_.symbol<Log_function>("oru_log");
     valid_ = log_ != nullptr;
 }
 
 Logger_record::Logger_record(const char* name) : Logger_record(name, "") {}
 
 Logger_record::Logger_record(Logger_record&& other) noexcept
-    : library_(other.library_),
+    : library_(std::move(other.library_)),
       log_handle_(other.log_handle_),
       log_(other.log_),
       valid_(other.valid_),
       module_id_(other.module_id_),
       group_id_(other.group_id_)
 {
-    other.library_ = nullptr;
     other.log_handle_ = nullptr;
     other.log_ = nullptr;
 }
 
 Logger_record::~Logger_record()
 {
-    if (!library_)
-        return;
-    if (auto free_log = reinterpret_cast<Free_log_function>(platform::find_symbol(library_, "oru_free_log")))
+    if (auto free_log = library_.symbol<Free_log_function>("oru_free_log"))
         free_log(module_id_.c_str(), group_id_.c_str());
-    platform::free_library(library_);
 }
 
 void Logger_record::abandon()
 {
-    library_ = nullptr;
+    library_.abandon();
     log_handle_ = nullptr;
     log_ = nullptr;
     valid_ = false;

@@ -1,6 +1,8 @@
 // Binding of the outside logger library for one (module id, group id) pair.
 #pragma once
 
+#include "platform/dynamic_library.h"
+
 #include <cstdarg>
 #include <string>
 
@@ -45,7 +47,7 @@ private:
     using Log_function = int (*)(void* log, int level, const char* file_name, int line, const char* function_name,
                                  const char* text);
 
-    void* library_ = nullptr;
+    platform::Library library_;
     void* log_handle_ = nullptr;
     Log_function log_ = nullptr;
     bool valid_ = false;

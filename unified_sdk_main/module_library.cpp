@@ -6,10 +6,10 @@
 namespace kx {
 
 Module_library::Module_library(const std::string& file)
-    : library_(platform::load_library(file.c_str()))
+    : library_(file)
 {
-    auto find = [&](const char* name) { return platform::find_symbol(library_, name); };
-    interface_.library = library_;
+    auto find = [&](const char* name) { return library_.symbol<void*>(name); };
+    interface_.library = library_.handle();
     interface_.initialize = bind_entry<kx_module_initialize_fn>(find("kx_module_initialize"));
     interface_.uninitialize = bind_entry<kx_module_uninitialize_fn>(find("kx_module_uninitialize"));
     interface_.get_function = bind_entry<kx_get_function_fn>(find("kx_get_function"));
@@ -21,8 +21,6 @@ Module_library::Module_library(const std::string& file)
 Module_library::~Module_library()
 {
     interface_.uninitialize();
-    if (library_)
-        platform::free_library(library_);
 }
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kx_module_interface.h"
+#include "platform/dynamic_library.h"
 
 #include <string>
 
@@ -34,7 +35,7 @@ public:
 
 private:
     bool failed_ = false;
-    void* library_ = nullptr;
+    platform::Library library_;
     Module_interface interface_;
 };
 

@@ -1,6 +1,7 @@
 // Stand-in for the outside logger: real lines with time, level, module id,
 // source file, line, function and text, written to standard error.
 #include "kexon_oru_logger.h"
+#include "platform/clock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,12 +52,7 @@ std::string timestamp()
     auto now = system_clock::now();
     std::time_t seconds = system_clock::to_time_t(now);
     auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    std::tm local = platform::local_time(seconds);
     char text[40];
     std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(millis));

@@ -13,4 +13,11 @@ std::uint64_t performance_counter()
 
 std::uint64_t performance_frequency() { return 1000000000u; }
 
+std::tm local_time(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
 }  // namespace platform

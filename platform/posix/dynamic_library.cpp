@@ -12,6 +12,7 @@
 namespace platform {
 
 const char* const module_extension = "so";
+const char* const path_separators = "/";
 
 namespace {
 
@@ -64,18 +65,7 @@ void* remember(void* handle)
     return handle;
 }
 
-std::string directory_of(const std::string& path)
-{
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
-
-std::string module_file_name(std::string_view base)
-{
-    return std::string(base) + "." + module_extension;
-}
 
 LibraryHandle load_library(const char* name)
 {
@@ -86,7 +76,7 @@ LibraryHandle load_library(const char* name)
         return remember(dlopen(name, RTLD_NOW | RTLD_LOCAL));
     if (void* loaded = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
         return remember(loaded);
-    std::string beside = directory_of(module_path(this_module()));
+    std::string beside = module_directory(this_module());
     if (!beside.empty()) {
         std::string path = beside + "/" + name;
         if (access(path.c_str(), F_OK) == 0)

@@ -18,4 +18,11 @@ std::uint64_t performance_frequency()
     return static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
+std::tm local_time(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_s(&local, &seconds);
+    return local;
+}
+
 }  // namespace platform

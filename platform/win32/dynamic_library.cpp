@@ -5,24 +5,14 @@
 namespace platform {
 
 const char* const module_extension = "dll";
+const char* const path_separators = "\\/";
 
 namespace {
 
 // Internal linkage: its address always lies in the module this file is linked into.
 const char anchor = 0;
 
-std::string directory_of(const std::string& path)
-{
-    auto separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
-
 }  // namespace
-
-std::string module_file_name(std::string_view base)
-{
-    return std::string(base) + "." + module_extension;
-}
 
 LibraryHandle load_library(const char* name)
 {
@@ -33,7 +23,7 @@ LibraryHandle load_library(const char* name)
         return LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (GetModuleHandleA(name))
         return LoadLibraryA(name);
-    std::string beside = directory_of(module_path(this_module()));
+    std::string beside = module_directory(this_module());
     if (!beside.empty()) {
         std::string path = beside + "\\" + name;
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)

@@ -12,17 +12,22 @@ constexpr std::string_view max_suffix = ".max";
 
 std::string text(std::string_view view) { return std::string(view); }
 
-std::string join(const std::initializer_list<std::int64_t>& values) {
+void append_word(std::string& out, std::string_view word) {
+    if (!out.empty()) out += ' ';
+    out += word;
+}
+
+// Space-separated texts of the values.
+template <typename Values, typename Format>
+std::string join(const Values& values, Format format) {
     std::string out;
-    for (std::int64_t value : values) out += (out.empty() ? "" : " ") + format_integer(value);
+    for (const auto value : values) append_word(out, format(value));
     return out;
 }
 
-std::string matrix_text(const float (&matrix)[9]) {
-    std::string out;
-    for (float value : matrix) out += (out.empty() ? "" : " ") + format_float(value);
-    return out;
-}
+std::string join(const std::initializer_list<std::int64_t>& values) { return join(values, format_integer); }
+
+std::string matrix_text(const float (&matrix)[9]) { return join(matrix, format_float); }
 
 }  // namespace
 
@@ -256,7 +261,7 @@ std::string Camera_parameters::discover() const {
     };
     std::string out;
     for (const auto& [feature, word] : words) {
-        if (has(feature)) out += (out.empty() ? "" : " ") + std::string(word);
+        if (has(feature)) append_word(out, word);
     }
     return out;
 }

@@ -29,7 +29,7 @@ struct Bus {
     int last_device = 0;
     int last_subscription = 0;
     std::atomic<int> header_faults{0};
-    platform::LibraryHandle transport = nullptr;
+    platform::Library transport;
 };
 
 Bus& bus()
@@ -139,9 +139,9 @@ void close(platform::Usb_device* device)
 
 const platform::Usb_driver driver{enumerate, open, submit, result, cancel, bus_speed, close};
 
-t_driver_set_backend_fn install_function(platform::LibraryHandle transport)
+t_driver_set_backend_fn install_function(const platform::Library& transport)
 {
-    return reinterpret_cast<t_driver_set_backend_fn>(platform::find_symbol(transport, "t_driver_set_backend"));
+    return transport.symbol<t_driver_set_backend_fn>("t_driver_set_backend");
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ bool attach()
     Bus& state = bus();
     std::lock_guard lock(state.mutex);
     if (!state.transport)
-        state.transport = platform::load_library(platform::module_file_name("kexon_oru_usb_driver").c_str());
+        state.transport = platform::Library(platform::module_file_name("kexon_oru_usb_driver"));
     t_driver_set_backend_fn install = install_function(state.transport);
     return install && install(&driver) == 1;
 }
@@ -164,9 +164,7 @@ void detach()
     std::lock_guard lock(state.mutex);
     if (t_driver_set_backend_fn install = install_function(state.transport))
         install(nullptr);
-    if (state.transport)
-        platform::free_library(state.transport);
-    state.transport = nullptr;
+    state.transport.reset();
 }
 
 int plug(std::shared_ptr<Device_behaviour> behaviour, const Device_identity& identity)

@@ -118,7 +118,7 @@ class Device_module {
 public:
     Device_module()
     {
-        library_ = platform::load_library(platform::module_file_name("kexon_oru_vn_camera_device").c_str());
+        library_ = platform::Library(platform::module_file_name("kexon_oru_vn_camera_device"));
         if (!library_)
             return;
         initialized_ = symbol<kx_module_initialize_fn>("kx_module_initialize")() == 0;
@@ -135,8 +135,6 @@ public:
     {
         if (initialized_)
             symbol<kx_module_uninitialize_fn>("kx_module_uninitialize")();
-        if (library_)
-            platform::free_library(library_);
     }
     Device_module(const Device_module&) = delete;
     Device_module& operator=(const Device_module&) = delete;
@@ -146,7 +144,7 @@ public:
     template <class Function>
     Function symbol(const char* name) const
     {
-        return reinterpret_cast<Function>(platform::find_symbol(library_, name));
+        return library_.symbol<Function>(name);
     }
 
     std::string device_ids() const
@@ -192,7 +190,7 @@ public:
     kx_device_get_module_data_fn set_module_data = nullptr;
 
 private:
-    platform::LibraryHandle library_ = nullptr;
+    platform::Library library_;
     bool initialized_ = false;
 };
 

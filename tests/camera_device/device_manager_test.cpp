@@ -14,29 +14,25 @@ class Device_sdk {
 public:
     Device_sdk()
     {
-        library_ = platform::load_library(platform::module_file_name("kexon_unified_sdk_main").c_str());
+        library_ = platform::Library(platform::module_file_name("kexon_unified_sdk_main"));
         opened_ = library_ && entry<kx_open_sdk_fn>("kx_open_sdk")() == KX_OK;
     }
     ~Device_sdk()
     {
         if (opened_)
             entry<kx_close_sdk_fn>("kx_close_sdk")();
-        if (library_)
-            platform::free_library(library_);
     }
-    Device_sdk(const Device_sdk&) = delete;
-    Device_sdk& operator=(const Device_sdk&) = delete;
 
     bool opened() const { return opened_; }
 
     template <class Function>
     Function entry(const char* name) const
     {
-        return reinterpret_cast<Function>(platform::find_symbol(library_, name));
+        return library_.symbol<Function>(name);
     }
 
 private:
-    platform::LibraryHandle library_ = nullptr;
+    platform::Library library_;
     bool opened_ = false;
 };
 

@@ -19,7 +19,7 @@
 // The directory of this test program: the layout without a kernel.
 inline std::filesystem::path no_kernel_directory()
 {
-    return std::filesystem::path(platform::module_path(nullptr)).parent_path();
+    return platform::module_directory(nullptr);
 }
 
 // The layout with the kernel and every kind of test module.
@@ -35,29 +35,24 @@ inline std::string module_path(const std::filesystem::path& directory, const cha
 
 // The device manager of one layout, bound by name.
 class Device_sdk {
-    void* library_;  // first: the entry points below are looked up in it
+    platform::Library library_;  // first: the entry points below are looked up in it
 
 public:
-    explicit Device_sdk(const std::filesystem::path& directory)
-        : library_(platform::load_library(module_path(directory, "kexon_unified_sdk_main").c_str()))
+    explicit Device_sdk(const std::filesystem::path& directory) : library_(module_path(directory, "kexon_unified_sdk_main"))
     {
     }
-    Device_sdk(const Device_sdk&) = delete;
-    Device_sdk& operator=(const Device_sdk&) = delete;
     ~Device_sdk()
     {
-        if (library_) {
+        if (library_)
             close_sdk();
-            platform::free_library(library_);
-        }
     }
 
-    bool loaded() const { return library_ != nullptr; }
+    bool loaded() const { return static_cast<bool>(library_); }
 
     template <class Function>
     Function entry(const char* name) const
     {
-        return reinterpret_cast<Function>(platform::find_symbol(library_, name));
+        return library_.symbol<Function>(name);
     }
 
     kx_open_sdk_fn open_sdk = entry<kx_open_sdk_fn>("kx_open_sdk");
@@ -85,25 +80,22 @@ public:
 class Test_module {
 public:
     Test_module(const std::filesystem::path& directory, const char* base)
-        : library_(platform::load_library(module_path(directory, base).c_str()))
+        : library_(module_path(directory, base))
     {
-        auto reset = reinterpret_cast<test_module_reset_fn>(platform::find_symbol(library_, "test_module_reset"));
-        auto state = reinterpret_cast<test_module_state_fn>(platform::find_symbol(library_, "test_module_state"));
+        auto reset = library_.symbol<test_module_reset_fn>("test_module_reset");
+        auto state = library_.symbol<test_module_state_fn>("test_module_state");
         if (reset && state) {
             reset();
             state_ = state();
         }
     }
-    Test_module(const Test_module&) = delete;
-    Test_module& operator=(const Test_module&) = delete;
-    ~Test_module() { platform::free_library(library_); }
 
     Test_module_state& state() { return *state_; }
     int calls(Test_call call) const { return state_->calls[call]; }
     bool loaded() const { return state_ != nullptr; }
 
 private:
-    void* library_;
+    platform::Library library_;
     Test_module_state* state_ = nullptr;
 };
 

@@ -131,11 +131,10 @@ TEST_F(DeviceSdkTest, CloseGivesBackEveryInitialisationAndLogger)
 // binder (as the camera API would be) with the kernel and its own logger.
 TEST_F(DeviceSdkTest, ClosingLeavesTheKernelToItsOtherBinder)
 {
-    void* kernel = platform::load_library(module_path(fixture_directory(), "kexon_unified_sdk_kernel").c_str());
-    ASSERT_NE(kernel, nullptr);
-    auto symbol = [&](const char* name) { return platform::find_symbol(kernel, name); };
-    ASSERT_EQ(reinterpret_cast<kx_module_initialize_fn>(symbol("kx_module_initialize"))(), KX_OK);
-    auto get_function = reinterpret_cast<kx_get_function_fn>(symbol("kx_get_function"));
+    platform::Library kernel(module_path(fixture_directory(), "kexon_unified_sdk_kernel"));
+    ASSERT_TRUE(kernel);
+    ASSERT_EQ(kernel.symbol<kx_module_initialize_fn>("kx_module_initialize")(), KX_OK);
+    auto get_function = kernel.symbol<kx_get_function_fn>("kx_get_function");
     static const char module_id[] = "OTHER_BINDER";
     static const char group_id[] = "";
     void* logger = reinterpret_cast<kx_get_logger_fn>(get_function("get_logger"))(module_id, group_id);
@@ -150,7 +149,6 @@ TEST_F(DeviceSdkTest, ClosingLeavesTheKernelToItsOtherBinder)
     EXPECT_EQ(lines_saying("other binder writes").size(), 1u);
 
     reinterpret_cast<kx_free_logger_fn>(get_function("free_logger"))(module_id, group_id);
-    EXPECT_EQ(reinterpret_cast<kx_module_uninitialize_fn>(symbol("kx_module_uninitialize"))(), KX_OK);
+    EXPECT_EQ(kernel.symbol<kx_module_uninitialize_fn>("kx_module_uninitialize")(), KX_OK);
     EXPECT_EQ(get_function("mem_alloc"), nullptr) << "the last binder is gone";
-    platform::free_library(kernel);
 }

@@ -26,8 +26,8 @@ protected:
     void SetUp() override
     {
         oru_logger_set_line_hook(capture, this);
-        library = platform::load_library(platform::module_file_name("kexon_unified_sdk_kernel").c_str());
-        ASSERT_NE(library, nullptr);
+        library = platform::Library(platform::module_file_name("kexon_unified_sdk_kernel"));
+        ASSERT_TRUE(library);
     }
 
     void TearDown() override
@@ -35,14 +35,13 @@ protected:
         oru_logger_set_line_hook(nullptr, nullptr);
         oru_logger_fail_get_log(0);
         oru_logger_fail_log(0);
-        if (library)
-            platform::free_library(library);
+        library.reset();
     }
 
     template <class Function>
     Function entry(const char* name)
     {
-        auto found = reinterpret_cast<Function>(platform::find_symbol(library, name));
+        auto found = library.symbol<Function>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -78,7 +77,7 @@ protected:
         return found;
     }
 
-    void* library = nullptr;
+    platform::Library library;
 
 private:
     static void capture(void* context, int level, const char* module_id, const char*, const char* file_name,

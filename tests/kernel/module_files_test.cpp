@@ -105,8 +105,7 @@ protected:
     {
         InitialisedKernel::SetUp();
         get_shared_library_path = service<kx_get_shared_library_path_fn>("get_shared_library_path");
-        std::string file = platform::module_path(library);
-        directory = file.substr(0, file.find_last_of("\\/"));
+        directory = platform::module_directory(library.handle());
     }
 
     kx_get_shared_library_path_fn get_shared_library_path = nullptr;
@@ -116,7 +115,7 @@ protected:
 TEST_F(LibraryPath, AnswersTheLibrarysDirectoryWithoutSeparator)
 {
     char path[1024];
-    ASSERT_TRUE(get_shared_library_path(library, path, sizeof path));
+    ASSERT_TRUE(get_shared_library_path(library.handle(), path, sizeof path));
     EXPECT_EQ(std::string(path), directory);
     auto called = lines_saying("called get_shared_library_path_win!");
     ASSERT_EQ(called.size(), 1u);
@@ -140,13 +139,13 @@ TEST_F(LibraryPath, TooSmallBufferFailsInsteadOfHandingBackACutPath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::vector<char> path(directory.size() + 8, 'x');
-        EXPECT_EQ(get_shared_library_path(library, path.data(), c.length), c.found);
+        EXPECT_EQ(get_shared_library_path(library.handle(), path.data(), c.length), c.found);
         if (c.expected)
             EXPECT_STREQ(path.data(), c.expected);
         else
             EXPECT_EQ(path[0], 'x');
     }
-    EXPECT_FALSE(get_shared_library_path(library, nullptr, 16));
+    EXPECT_FALSE(get_shared_library_path(library.handle(), nullptr, 16));
 }
 
 TEST_F(InitialisedKernel, LoadsModulesAndLooksUpTheirFunctionsWithTraceLines)

@@ -18,9 +18,8 @@ TEST(DynamicLibrary, BareNameLoadsFromTheCallersDirectory)
 
     std::string path = platform::module_path(logger);
     EXPECT_NE(path.find(logger_file), std::string::npos) << path;
-    std::string executable = platform::module_path(nullptr);
-    EXPECT_EQ(path.substr(0, path.size() - logger_file.size()),
-              executable.substr(0, executable.find_last_of("\\/") + 1));
+    EXPECT_EQ(platform::module_directory(logger), platform::module_directory(nullptr));
+    EXPECT_EQ(path.substr(0, path.size() - logger_file.size() - 1), platform::module_directory(nullptr));
     EXPECT_TRUE(platform::free_library(logger));
 }
 
@@ -55,6 +54,48 @@ TEST(DynamicLibrary, ModuleFileNamesCarryThePlatformExtension)
 TEST(DynamicLibrary, ThisModuleIsTheProgram)
 {
     EXPECT_EQ(platform::module_path(platform::this_module()), platform::module_path(nullptr));
+}
+
+using Get_log = void* (*)(const char*, const char*);
+
+TEST(Library, GivesBackExactlyItsOwnLoad)
+{
+    void* held = platform::load_library(logger_file.c_str());
+    ASSERT_NE(held, nullptr);
+    {
+        platform::Library logger(logger_file);
+        ASSERT_TRUE(logger);
+        EXPECT_EQ(logger.handle(), held);
+        EXPECT_NE(logger.path().find(logger_file), std::string::npos) << logger.path();
+    }
+    EXPECT_NE(platform::find_symbol(held, "oru_get_log"), nullptr) << "the test's own load still holds it";
+    EXPECT_TRUE(platform::free_library(held));
+    EXPECT_FALSE(platform::free_library(held)) << "the Library's load was already given back";
+}
+
+TEST(Library, FindsTypedSymbolsOnlyWhileLoaded)
+{
+    platform::Library logger(logger_file);
+    ASSERT_TRUE(logger);
+    EXPECT_NE(logger.symbol<Get_log>("oru_get_log"), nullptr);
+    EXPECT_EQ(logger.symbol<Get_log>("no_such_symbol"), nullptr);
+
+    platform::Library moved(std::move(logger));
+    EXPECT_FALSE(logger);
+    EXPECT_EQ(logger.symbol<Get_log>("oru_get_log"), nullptr) << "a moved-from Library finds nothing";
+    EXPECT_NE(moved.symbol<Get_log>("oru_get_log"), nullptr);
+
+    moved.reset();
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(moved.symbol<Get_log>("oru_get_log"), nullptr);
+    EXPECT_TRUE(moved.path().empty());
+}
+
+TEST(Library, AFailedLoadIsEmpty)
+{
+    platform::Library missing("no_such_module.dll");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.symbol<Get_log>("oru_get_log"), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kx_module_interface.h"
@@ -18,6 +19,8 @@
 namespace {
 
 struct Device {
+    explicit Device(std::string device_id) : id(std::move(device_id)) {}
+
     std::string id;
     bool open = false;
     std::vector<std::string> commands;
@@ -269,7 +272,7 @@ void scripted_add_device(const char* device_id)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    s.devices.push_back(Device{device_id});
+    s.devices.emplace_back(device_id);
 }
 
 void scripted_remove_device(const char* device_id)
