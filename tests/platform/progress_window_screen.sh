@@ -3,15 +3,23 @@
 # gives this script: runs the window tests, then shows the window at 37 % and
 # checks captures of the screen (ImageMagick's import) until the bar's blue
 # fill ends where 37 % of its width lies and the status lines and the bar's
-# label are drawn. Arguments: the wine loader and the test program.
+# label are drawn. Arguments: the wine loader, a wine prefix for this test
+# alone and the test program.
 set -euo pipefail
 wine=$1
-program=$2
+program=$3
+
+# A prefix of its own: its wine server serves this display only, whatever
+# other wine tests (without a display) run meanwhile. The server ends with the
+# script, as the display does.
+export WINEPREFIX=$2
+shots=$(mktemp -d)
+trap '"${wine%/*}/wineserver" -k 2>/dev/null; rm -rf "$shots"' EXIT
+if [ ! -d "$WINEPREFIX" ]; then
+  "$wine" wineboot --init >/dev/null 2>&1
+fi
 
 "$wine" "$program"
-
-shots=$(mktemp -d)
-trap 'rm -rf "$shots"' EXIT
 
 # The screen case shows the window until a line arrives on its standard input.
 mkfifo "$shots/release"
