@@ -44,7 +44,7 @@ int arm(t_camera& camera, void* buffer, int size)
     bool metadata = camera.metadata;
     std::uint64_t slot_bytes = geometry.frame_bytes() + (metadata ? metadata_room : 0);
     // The camera's reply to "arm" lands at the buffer's start while frames may
-    // already stream: the slots under it take frames only once it is there.
+    // already stream: the slots under it take frames only once the caller has read it.
     auto reply_bytes = static_cast<std::size_t>(std::clamp(size, 0, 128));
     auto* slots_start = static_cast<std::uint8_t*>(buffer);
     if (geometry.pixel_count() == 0 || !camera.slots.arm(slots_start, static_cast<std::uint64_t>(std::max(size, 0)),
@@ -66,7 +66,6 @@ int arm(t_camera& camera, void* buffer, int size)
         return KX_ERROR_SET_DATA;
     }
     camera_send_command(camera, "arm", 4, buffer, reply_bytes, 200);
-    camera.slots.release_held();
     return KX_OK;
 }
 

@@ -57,6 +57,7 @@ bool Frame_slots::arm(std::uint8_t* buffer, std::uint64_t size, std::uint64_t sl
     return true;
 }
 
+// A take is under way: the caller has read the reply to "arm".
 void Frame_slots::release_held()
 {
     std::lock_guard lock(mutex_);
@@ -135,6 +136,7 @@ std::uint64_t Frame_slots::wait_frame()
             armed_.wait(ready_wait_step_ms);
             continue;
         }
+        release_held();
         std::uint64_t slot = t_dequeue_wait(set->ready_queue, ready_wait_step_ms);
         if (slot && hand_out(set, slot))
             return slot;
@@ -143,6 +145,7 @@ std::uint64_t Frame_slots::wait_frame()
 
 std::uint64_t Frame_slots::poll_frame(std::uint32_t milliseconds)
 {
+    release_held();
     auto set = slot_set();
     std::uint64_t slot = set ? t_dequeue_wait(set->ready_queue, milliseconds) : 0;
     return hand_out(set, slot) ? slot : 0;

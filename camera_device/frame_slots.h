@@ -24,13 +24,12 @@ public:
     Frame_slots& operator=(const Frame_slots&) = delete;
 
     // Retires the present slots, clears the stop flag and cuts buffer into
-    // slots of slot_bytes. Slots within the first held_bytes of the buffer are
-    // kept back until release_held(). False (no slots at all) when not one
-    // slot fits or the queues cannot be made.
+    // slots of slot_bytes. Slots within the first held_bytes of the buffer
+    // (where the reply to "arm" lands) are kept back until a caller takes
+    // frames, by which time the arming caller has read that reply. False (no slots at all) when
+    // not one slot fits or the queues cannot be made.
     bool arm(std::uint8_t* buffer, std::uint64_t size, std::uint64_t slot_bytes, const Frame_geometry& geometry,
              bool metadata, std::uint64_t held_bytes);
-    // Makes the held slots free for frames.
-    void release_held();
     // Frames are no longer accepted; a waiter is released (once) by the stop
     // flag. Frames already ready can still be taken.
     void stop();
@@ -55,6 +54,7 @@ private:
     struct Slot_set;
 
     std::shared_ptr<Slot_set> slot_set() const;
+    void release_held();
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
     mutable std::mutex mutex_;  // guards set_, accepting_, current_; held across a frame's copy into its slot

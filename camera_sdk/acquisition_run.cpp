@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera_sdk/callback_lock.h"
 #include "camera_sdk/error_texts.h"
 #include "camera_sdk/frame_layout.h"
 #include "camera_sdk/log.h"
@@ -12,9 +13,6 @@ namespace camera_sdk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Serialises the frame callbacks of every camera; a callback may call back in.
-std::recursive_timed_mutex frame_callback_mutex;
 
 constexpr auto first_retry_delay = std::chrono::milliseconds(1);
 constexpr auto longest_retry_delay = std::chrono::milliseconds(200);
@@ -39,6 +37,7 @@ void Acquisition_run::request_stop()
         stop_ = true;
     }
     wake_.notify_all();
+    frame_callback_lock().wake();
 }
 
 void Acquisition_run::finish()
@@ -50,17 +49,6 @@ void Acquisition_run::finish()
         thread_.detach();
     else
         thread_.join();
-}
-
-bool Acquisition_run::lock_callbacks(std::unique_lock<std::recursive_timed_mutex>& lock)
-{
-    // Another camera's callback may be disarming this camera while it holds the
-    // lock: give up waiting once stopped instead of deadlocking its join.
-    while (!lock.try_lock_for(std::chrono::milliseconds(10))) {
-        if (stopped())
-            return false;
-    }
-    return true;
 }
 
 void Acquisition_run::pause(std::chrono::milliseconds delay)
@@ -117,13 +105,14 @@ void Acquisition_run::loop(Camera_instance& camera)
         KX_TRACE("Status = %d,   Buffer Pointer = %llx", status, log_address(frame));
 
         if (callback_) {
-            std::unique_lock<std::recursive_timed_mutex> lock(frame_callback_mutex, std::defer_lock);
-            if (!lock_callbacks(lock))
+            // Another camera's callback may be disarming this camera while it holds the lock.
+            if (!frame_callback_lock().lock([&] { return stopped(); }))
                 break;
             auto info = read_image_metadata(static_cast<std::uint8_t*>(frame), slot_bytes);
             callback_(&camera, info.image, info.frame_count, info.metadata, info.metadata_size, context_);
             KX_TRACE("After Callback**********************************************");
             ++window_count;
+            frame_callback_lock().unlock();
         }
         KX_TRACE("Bottom of acquisition loop after callback");
     }

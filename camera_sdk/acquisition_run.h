@@ -30,8 +30,6 @@ public:
 
 private:
     void loop(Camera_instance& camera);
-    // False when stopped while waiting.
-    bool lock_callbacks(std::unique_lock<std::recursive_timed_mutex>& lock);
     void pause(std::chrono::milliseconds delay);
     bool stopped() const { return stop_.load(); }
 

@@ -26,6 +26,8 @@ public:
     Got get(std::uint64_t& key, std::uint32_t milliseconds);
     // Wakes every waiter with closed; later posts are refused.
     void close();
+    // Threads inside get() now: lets a caller see that another thread waits.
+    int waiters() const;
 
 private:
     void* handle_;

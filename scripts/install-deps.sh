@@ -4,7 +4,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
+<<<<<<< HEAD
+  libstb-dev
+  libopencv-dev
+=======
   libstb-dev libtiff-tools pngcheck
+>>>>>>> main
   g++-mingw-w64-x86-64-posix wine64
   xvfb imagemagick locales
 )

@@ -36,7 +36,7 @@ if [ ! -d "$WINEPREFIX" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 fi
 
-for preset in linux linux-asan windows; do
+for preset in linux linux-asan linux-tsan windows; do
   run_configuration "$preset"
 done
 

@@ -16,6 +16,7 @@ struct t_queue {
     virtual std::uint64_t get() = 0;
     virtual std::uint64_t get_wait(std::uint32_t milliseconds) = 0;
     virtual void close() = 0;
+    virtual int waiters() const = 0;
 };
 
 namespace {
@@ -80,6 +81,8 @@ public:
         closed_ = true;
     }
 
+    int waiters() const override { return waiters_.load(); }
+
 private:
     class Hold {
     public:
@@ -131,6 +134,8 @@ public:
 
     void close() override { port_.close(); }
 
+    int waiters() const override { return port_.waiters(); }
+
 private:
     platform::Completion_queue port_;
 };
@@ -164,6 +169,8 @@ void t_queue_close(t_queue* queue)
     if (queue)
         queue->close();
 }
+
+int t_queue_waiters(t_queue* queue) { return queue ? queue->waiters() : 0; }
 
 int t_queue_destroy(t_queue* queue)
 {

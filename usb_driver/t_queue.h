@@ -24,5 +24,7 @@ std::uint64_t t_dequeue(t_queue* queue);
 std::uint64_t t_dequeue_wait(t_queue* queue, std::uint32_t milliseconds);
 // Wakes every waiter (they answer 0); later puts are refused and gets answer 0.
 void t_queue_close(t_queue* queue);
+// Threads inside t_dequeue_wait on the queue now; 0 for null.
+int t_queue_waiters(t_queue* queue);
 // Closes, waits for the waiters to leave, releases. null -> 0, else 1.
 int t_queue_destroy(t_queue* queue);

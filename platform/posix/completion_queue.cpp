@@ -75,6 +75,13 @@ Completion_queue::Got Completion_queue::get(std::uint64_t& key, std::uint32_t mi
     return got;
 }
 
+int Completion_queue::waiters() const
+{
+    Queue_state& state = state_of(handle_);
+    std::lock_guard lock(state.mutex);
+    return state.waiters;
+}
+
 void Completion_queue::close()
 {
     Queue_state& state = state_of(handle_);

@@ -78,6 +78,8 @@ Completion_queue::Got Completion_queue::get(std::uint64_t& key, std::uint32_t mi
     return got;
 }
 
+int Completion_queue::waiters() const { return port_of(handle_).waiters.load(); }
+
 void Completion_queue::close()
 {
     Port& port = port_of(handle_);

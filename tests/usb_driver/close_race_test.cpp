@@ -92,18 +92,20 @@ TEST(CloseRace, AReadSubmittedWhileCloseCancelsIsEndedAndCloseReturns)
         char reply[256];
         read = t_dev_read(dev, DEV_CHANNEL_COMM, sizeof reply, reply, 0xFFFFFFFF);
     });
-    ASSERT_TRUE(eventually([] {
+    bool submitting = eventually([] {
         std::lock_guard lock(Late_driver::mutex);
         return Late_driver::submitting;
-    }));
+    });
+    // The close goes ahead either way: its cancel is what lets the reader end.
     std::atomic<int> closed = -1;
     std::thread closer([&] { closed = t_dev_close(dev); });
     bool returned = eventually([&] { return closed != -1; }, std::chrono::seconds(10));
-    EXPECT_TRUE(returned) << "close waits forever for a request it never cancelled";
     if (!returned)
         Late_driver::end_all();
     closer.join();
     reader.join();
+    EXPECT_TRUE(submitting) << "the reader never reached its submit";
+    EXPECT_TRUE(returned) << "close waits forever for a request it never cancelled";
     EXPECT_EQ(read, 0);
     EXPECT_EQ(closed, 1);
     t_driver_device_destroy(dev);

@@ -36,7 +36,10 @@ TEST_F(DataPump, KeepsFourReadsInFlightAndDeliversUnitsInOrder)
     });
     std::vector<std::uint8_t> buffer(unit_size);
     for (std::uint32_t number = 0; number < units; ++number) {
-        ASSERT_EQ(t_dev_read(dev, DEV_CHANNEL_DATA, unit_size, buffer.data(), 10000), 1) << number;
+        if (t_dev_read(dev, DEV_CHANNEL_DATA, unit_size, buffer.data(), 10000) != 1) {
+            ADD_FAILURE() << "unit " << number << " was not read";
+            break;
+        }
         EXPECT_EQ(buffer, numbered_unit(number)) << number;
     }
     camera.join();

@@ -64,11 +64,13 @@ TEST_F(DeviceIo, AReadIssuedBeforeTheReplyStillGetsIt)
     char answer[256] = {};
     int read = 0;
     std::thread reader([&] { read = t_dev_read(dev, DEV_CHANNEL_COMM, sizeof answer, answer, 100); });
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past several wait steps
+    bool pending = eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the claim: past several wait steps
     kx_sim_scripted_queue_reply(device, "late", 5);
-    ASSERT_EQ(t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"), 1);
+    int written = t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id");
     reader.join();
+    EXPECT_TRUE(pending) << "the read never reached the device";
+    EXPECT_EQ(written, 1);
     EXPECT_EQ(read, 1);
     EXPECT_STREQ(answer, "late");
     t_driver_device_destroy(dev);
@@ -238,12 +240,17 @@ TEST_F(DeviceIo, IoAbortEndsTheReadWaitingOnTheChannel)
         char answer[256];
         read = t_dev_read(dev, DEV_CHANNEL_COMM, sizeof answer, answer, 0xFFFFFFFF);
     });
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; }));
+    bool pending = eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x82) == 1; });
     // The read becomes the channel's active one just after its request is submitted.
-    EXPECT_TRUE(
-        eventually([&] { return t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_IO_ABORT, nullptr, 0, nullptr, 0) == 1; }));
+    bool aborted = pending && eventually([&] {
+        return t_dev_ioctl(dev, DEV_CHANNEL_COMM, DEV_IOCTL_IO_ABORT, nullptr, 0, nullptr, 0) == 1;
+    });
+    if (!aborted)
+        t_dev_close(dev);  // ends the read, so that the reader can be joined
     reader.join();
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(pending) << "the read never reached the device";
+    EXPECT_TRUE(aborted);
     EXPECT_EQ(read, 0);
     EXPECT_NE(out.find("DEV_IOCTL_IO_ABORT COMM - active_transfer:0x00000000\n"), std::string::npos) << out;
     EXPECT_NE(out.find("DEV_IOCTL_IO_ABORT - calling CancelIoEx()\n"), std::string::npos) << out;

@@ -68,10 +68,12 @@ TEST_P(Queues, TimedWaitTakesAValuePutByAnotherThread)
 {
     t_queue* queue = make(4);
     std::thread producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The value goes in only once the taker waits for it.
+        while (t_queue_waiters(queue) == 0)
+            std::this_thread::yield();
         t_enqueue(queue, 77);
     });
-    EXPECT_EQ(t_dequeue_wait(queue, 10000), 77u);
+    EXPECT_EQ(t_dequeue_wait(queue, 20000), 77u);
     producer.join();
     t_queue_destroy(queue);
 }
@@ -79,15 +81,10 @@ TEST_P(Queues, TimedWaitTakesAValuePutByAnotherThread)
 TEST_P(Queues, DestroyWithABlockedWaiterWakesItBeforeFreeing)
 {
     t_queue* queue = make(4);
-    std::atomic<bool> waiting{false};
     std::atomic<std::uint64_t> got{1};
-    std::thread waiter([&] {
-        waiting = true;
-        got = t_dequeue_wait(queue, platform::infinite_wait);
-    });
-    while (!waiting)
+    std::thread waiter([&] { got = t_dequeue_wait(queue, platform::infinite_wait); });
+    while (t_queue_waiters(queue) == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
     EXPECT_EQ(t_queue_destroy(queue), 1);
     waiter.join();
     EXPECT_EQ(got.load(), 0u);
@@ -99,4 +96,5 @@ TEST_P(Queues, NullQueueIsRefused)
     EXPECT_EQ(t_dequeue(nullptr), 0u);
     EXPECT_EQ(t_dequeue_wait(nullptr, 0), 0u);
     EXPECT_EQ(t_queue_destroy(nullptr), 0);
+    EXPECT_EQ(t_queue_waiters(nullptr), 0);
 }

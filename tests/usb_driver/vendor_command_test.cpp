@@ -77,9 +77,10 @@ TEST_F(VendorCommand, UnplugEndsAWaitingRequest)
     kx_sim_usb_bus_hold_control(device, 1);
     int answered = -1;
     std::thread caller([&] { answered = t_dev_vendor_cmd(dev, 0, 0, 0xB4, 0, 0, 0, 0, nullptr, 0, nullptr); });
-    ASSERT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0) == 1; }));
+    bool pending = eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0) == 1; });
     kx_sim_usb_bus_unplug(device);
     caller.join();
+    EXPECT_TRUE(pending) << "the request never reached the device";
     EXPECT_EQ(answered, 0);
 }
 

@@ -1,0 +1,23 @@
+// Arming the simulated camera: the reply to "arm" and the frames that follow.
+#include "sim_stack.h"
+
+// The reply to "arm" lands where the first frame slot starts, while the camera
+// already streams: a frame written there before the reply is read races it.
+// One slot per buffer makes every round use that slot.
+TEST_F(SimulatedStack, ArmReplyIsReadBeforeAFrameTakesItsSlot)
+{
+    Simulated_camera simulated(small_camera("ARM-ID-1", "ARM-SN-1"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("ARM-SN-1");
+    ASSERT_NE(camera, nullptr);
+    Received received;
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
+    for (int round = 0; round < 30; ++round) {
+        std::size_t before = received.count();
+        ASSERT_EQ(kx_camera_arm(camera, 1), 0) << "round " << round << ": " << kx_camera_get_last_error();
+        ASSERT_TRUE(eventually([&] { return received.count() > before; })) << "round " << round;
+        ASSERT_EQ(kx_camera_disarm(camera), 0) << "round " << round;
+    }
+    std::lock_guard lock(received.mutex);
+    EXPECT_TRUE(received.all_exact);
+}
