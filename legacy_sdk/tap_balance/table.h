@@ -14,6 +14,10 @@ namespace tap_balance {
 // Table selections: the table measured for 20 MHz and for 40 MHz readout.
 enum { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BALANCE_SELECT_40MHZ = 1 };
 constexpr int table_count = 2;
+constexpr bool valid_selection(int selection)
+{
+    return selection == TAP_BALANCE_SELECT_20MHZ || selection == TAP_BALANCE_SELECT_40MHZ;
+}
 
 // Shapes a table may have, whatever its source: the LUT fit needs four rows,
 // and only 2- and 4-tap sensors are balanced.
@@ -29,6 +33,8 @@ struct TapBalanceTable {
     std::vector<float> mV;                    // signal level of each row, ascending
     std::array<std::vector<float>, 4> gain;   // [tap][row]; taps beyond num_taps empty
     std::vector<std::vector<std::uint16_t>> lut;  // [tap][pixel value]
+    // Every row is in (downloaded and checked, or read from a file): the LUTs follow the rows.
+    bool complete = false;
 };
 
 // A zero-filled table of a valid shape.
