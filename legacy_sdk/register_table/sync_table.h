@@ -52,13 +52,14 @@ public:
     bool IsRunning() const { return m_Running != 0; }
 
 private:
-    // What a reply must carry: a value, or up to buffer_size bytes of which at
-    // least required must come; delivered tells how many did.
+    // What a reply must carry: a value (exactly 4 bytes), or bytes for a
+    // buffer (exactly exact_length of them when that is not 0, else as many
+    // as come, cut to buffer_size); delivered tells how many landed.
     struct Reply_wanted {
         std::uint32_t* value = nullptr;
         std::uint8_t* buffer = nullptr;
         std::uint32_t buffer_size = 0;
-        std::uint32_t required = 0;
+        std::uint32_t exact_length = 0;
         std::uint32_t delivered = 0;
     };
 

@@ -42,7 +42,7 @@ bool SyncTable::GetAttribute(int index, SyncTableAttribute* out)
         Reply_wanted wanted;
         wanted.buffer = data;
         wanted.buffer_size = sizeof data;
-        wanted.required = sizeof data;
+        wanted.exact_length = sizeof data;
         if (!CommandRecv(SYNC_TABLE_CMD_GET_ATTRIBUTES, wanted)) {
             ORU_LOG(m_Logger, log_error, "CommandRecv(SYNC_TABLE_CMD_GET_ATTRIBUTES) %d %s failed", index,
                     sync_table_index_name(index));

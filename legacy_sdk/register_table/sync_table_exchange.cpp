@@ -72,9 +72,9 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
             static_cast<int>(exception_size - datagram_header_size));
 
     Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size, command);
-    std::uint32_t required = std::max<std::uint32_t>(wanted.required, wanted.value ? 4 : 0);
+    std::uint32_t exact = wanted.value ? 4 : wanted.exact_length;
     int code = register_exception_code(exception_datagram.data(), exception_size);
-    if (!reply.valid || reply.data_length < required || code < 0) {
+    if (!reply.valid || (exact && reply.data_length != exact) || code < 0) {
         ORU_LOG(m_Logger, log_error,
                 "***ERROR***: malformed reply to %s (id:%d echo:%d len:%d data_len:%d exception:%d)",
                 SyncTableCommandName(command).c_str(), reply_datagram[0], reply_datagram[3],

@@ -62,6 +62,14 @@ TEST_F(Attribute, AShortRecordFailsAndIsAskedForAgain)
     EXPECT_EQ(requests(), 2u);
 }
 
+TEST_F(Attribute, ALongerRecordFailsToo)
+{
+    answer_each(reply(oru::SYNC_TABLE_CMD_GET_ATTRIBUTES, attribute_bytes("H_SIZE", 0, 0, 1, 0) + Bytes(4, 0)) +
+                no_exception());
+    oru::SyncTableAttribute attribute;
+    EXPECT_FALSE(table.GetAttribute(oru::H_SIZE, &attribute));
+}
+
 TEST_F(Attribute, AnUnansweredReadIsNotRetried)
 {
     oru::SyncTableAttribute attribute;

@@ -25,6 +25,7 @@ const Bytes good_reply = value_reply(oru::SYNC_TABLE_CMD_GET, 5);
 const Malformed_case malformed_cases[] = {
     {"data length beyond the payload", with_byte(good_reply, 5, 9) + no_exception()},
     {"value reply with two data bytes", reply(oru::SYNC_TABLE_CMD_GET, {1, 2}) + no_exception(), false},
+    {"value reply with eight data bytes", reply(oru::SYNC_TABLE_CMD_GET, Bytes(8, 1)) + no_exception(), false},
     {"payload too short for a data length", Bytes{0, 0, 2, oru::SYNC_TABLE_CMD_GET, 0} + no_exception()},
     {"wrong echo", with_byte(good_reply, 3, oru::SYNC_TABLE_CMD_SET) + no_exception()},
     {"text datagram id", with_byte(good_reply, 0, 9) + no_exception()},

@@ -8,13 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include "oru_camera_interface.h"
+#include "tests/legacy_sdk/support/idle_camera_interface.h"
 #include "tests/legacy_sdk/support/fake_time.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Thread contract: one thread.
-class Scripted_camera final : public ICameraInterface {
+class Scripted_camera final : public Idle_camera_interface {
 public:
     explicit Scripted_camera(Fake_time& time) : time_(time) {}
 
@@ -33,33 +33,6 @@ public:
 
     std::uint32_t SendData(std::uint32_t length, const void* data) override;
     std::uint32_t RecvData(std::uint32_t length, void* data, std::uint32_t timeout_ms) override;
-
-    void SetCameraCommon(IOruCameraCommon*) override {}
-    std::uint32_t Connect() override { return 0; }
-    std::uint32_t Disconnect() override { return 0; }
-    std::uint32_t Start() override { return 0; }
-    std::uint32_t Stop() override { return 0; }
-    std::uint32_t GetInterfaceType() override { return CAMERA_TYPE_USB; }
-    std::uint32_t PrepareAcquisition(OruCameraState*) override { return 0; }
-    std::uint32_t SetImageBuffers(std::uint32_t, OruCameraState*) override { return 0; }
-    std::uint32_t SetImageGeometry(OruCameraState*, std::uint32_t, std::uint32_t) override { return 0; }
-    void SetFrameCount(std::uint32_t) override {}
-    bool SetImageCallback(OruImageHandler, void*) override { return true; }
-    bool SetEventCallback(OruEventHandler, void*) override { return true; }
-    bool EnableEvents(std::uint32_t) override { return true; }
-    std::uint32_t AuxiliaryOperationA(std::uint32_t, std::uint32_t, void*) override { return 0; }
-    std::uint32_t GetDroppedFrames() override { return 0; }
-    float GetAuxiliaryValueA() override { return 0; }
-    float GetAuxiliaryValueB() override { return 0; }
-    float GetAuxiliaryValueC() override { return 0; }
-    float GetAuxiliaryValueD() override { return 0; }
-    std::uint32_t StartTriggerAcquisition() override { return 0; }
-    bool StopTriggerAcquisition() override { return true; }
-    bool AuxiliaryOperationB(std::uint32_t, std::uint32_t, void*) override { return true; }
-    bool GetUsbLedEnable(std::uint32_t*) override { return true; }
-    bool SetUsbLedEnable(bool) override { return true; }
-    void SetCameraControl(OruCamera*) override {}
-    OruCamera* GetCameraControl() override { return nullptr; }
 
 private:
     Fake_time& time_;
