@@ -1,11 +1,13 @@
-// Tap balance of a 4096 x 3072 16-bit 4-tap image through its LUTs, beside
-// memcpy of the same bytes; at 12 and 16 bits per pixel.
-#include "legacy_sdk/tap_balance/translate.h"
+// TapBalance::TranslatePixels on a 4096 x 3072 16-bit 4-tap image at 12 and
+// 16 bits per pixel, beside memcpy of the same bytes.
+#include "legacy_sdk/tap_balance/tap_balance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -25,21 +27,32 @@ std::vector<std::uint16_t> test_image()
     return image;
 }
 
-void translate_four_taps(benchmark::State& state)
+// A tap balance holding a measured-looking 4-tap table, loaded from a master file.
+void load_table(oru::TapBalance& tap_balance, int bits)
 {
-    const int bits = static_cast<int>(state.range(0));
-    const std::uint16_t mask = static_cast<std::uint16_t>((1u << bits) - 1);
-    std::vector<std::vector<std::uint16_t>> luts(4, std::vector<std::uint16_t>(mask + 1u));
-    const std::uint16_t* lut_pointers[4];
-    for (std::size_t t = 0; t < 4; ++t) {
-        for (std::size_t v = 0; v <= mask; ++v)
-            luts[t][v] = static_cast<std::uint16_t>((v * (90 + t * 5) / 100) & mask);
-        lut_pointers[t] = luts[t].data();
+    const char* path = "tap_balance_bench_CameraTable_20MHz.txt";
+    {
+        std::ofstream file(path);
+        file << "8 4\n";
+        for (int row = 0; row < 8; ++row)
+            file << row * 250 << " " << 1.0 - row * 0.004 << " " << 0.97 + row * 0.003 << " " << 1.02 << " "
+                 << 0.99 + row * 0.002 << "\n";
     }
+    tap_balance.SetBitsPerPixel(bits);
+    tap_balance.LoadDataFromMasterFile(path);
+    std::remove(path);
+}
+
+void translate_pixels(benchmark::State& state)
+{
+    oru::TapBalance tap_balance("bench");
+    load_table(tap_balance, static_cast<int>(state.range(0)));
     std::vector<std::uint16_t> image = test_image();
     for (auto _ : state) {
-        tap_balance::translate_four_taps(image.data(), width, height, lut_pointers, mask);
-        benchmark::DoNotOptimize(image.data());
+        if (!tap_balance.TranslatePixels(width, height, 4, 0, image.data())) {
+            state.SkipWithError("TranslatePixels refused the image");
+            break;
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
@@ -61,7 +74,7 @@ void copy_image(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(translate_four_taps)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(translate_pixels)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(copy_image)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

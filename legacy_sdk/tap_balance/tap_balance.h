@@ -105,6 +105,7 @@ private:
     bool WriteGroup(std::uint32_t offset, const std::uint8_t* bytes);
     bool WriteByte(std::uint32_t offset, std::uint8_t byte, int bytes_left);
     bool PageExists(int page) const;
+    bool PageCommand(const char* verb, int page, int attempts);
     bool LoadPage(int page);
     int QueryNumber(const char* command);
     bool FlashTestPage(int page, int bytes);
@@ -131,6 +132,7 @@ private:
 
     // Files.
     std::string UserFolder(bool create) const;
+    bool LoadTableFile(const char* operation, const char* name, const std::string& path, bool master, bool verify);
     bool VerifyWithCamera(const char* file_name, int selection, const Table& table);
 
     TextProtocol* m_TextProtocol = nullptr;

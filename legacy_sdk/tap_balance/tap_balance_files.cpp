@@ -74,19 +74,8 @@ bool TapBalance::LoadDataFromMasterFile(const char* path)
         ORU_LOG(m_Logger, log_error, "***ERROR***: TapBalance::LoadDataFromMasterFile() filename is 0");
         return false;
     }
-    std::optional<std::string> text = tap_balance::read_table_file(path);
-    if (!text) {
-        ORU_LOG(m_Logger, log_error, "TapBalance::LoadDataFromMasterFile(filename:%s) fopen() failed", path);
+    if (!LoadTableFile("LoadDataFromMasterFile", path, path, true, false))
         return false;
-    }
-    const int selection = selection_of(m_Logger, "LoadDataFromMasterFile", path);
-    if (selection < 0)
-        return false;
-    tap_balance::Parsed_file file = tap_balance::parse_master_file(*text, 0);
-    if (!parsed(m_Logger, "LoadDataFromMasterFile", path, file))
-        return false;
-    ORU_LOG(m_Logger, log_trace, "num_taps:%d ", file.table.num_taps);
-    CommitTable(selection, std::move(file.table));
     ORU_LOG(m_Logger, log_trace, "TapBalance::LoadDataFromMasterFile(filename:%s) returning success\n", path);
     return true;
 }
@@ -111,21 +100,31 @@ bool TapBalance::LoadDataFromFile(const char* file_name, bool verify)
     }
     const std::string path = platform::join_path(folder, file_name);
     ORU_LOG(m_Logger, log_trace, "file_path:%s", path.c_str());
+    if (!LoadTableFile("LoadDataFromFile", file_name, path, false, verify))
+        return false;
+    ORU_LOG(m_Logger, log_trace, "EXIT");
+    return true;
+}
+
+// Reads, parses (into a table of its own) and, when asked, verifies a file;
+// only a file that passes all of that replaces the table its name selects.
+bool TapBalance::LoadTableFile(const char* operation, const char* name, const std::string& path, bool master,
+                               bool verify)
+{
     std::optional<std::string> text = tap_balance::read_table_file(path);
     if (!text) {
-        ORU_LOG(m_Logger, log_error, "TapBalance::LoadDataFromFile(filename:%s) fopen() failed", file_name);
+        ORU_LOG(m_Logger, log_error, "TapBalance::%s(filename:%s) fopen() failed", operation, name);
         return false;
     }
-    const int selection = selection_of(m_Logger, "LoadDataFromFile", file_name);
+    const int selection = selection_of(m_Logger, operation, name);
     if (selection < 0)
         return false;
-    tap_balance::Parsed_file file = tap_balance::parse_user_file(*text, 0);
-    if (!parsed(m_Logger, "LoadDataFromFile", file_name, file))
+    tap_balance::Parsed_file file =
+        master ? tap_balance::parse_master_file(*text, 0) : tap_balance::parse_user_file(*text, 0);
+    if (!parsed(m_Logger, operation, name, file) || (verify && !VerifyWithCamera(name, selection, file.table)))
         return false;
-    if (verify && !VerifyWithCamera(file_name, selection, file.table))
-        return false;
+    ORU_LOG(m_Logger, log_trace, "num_taps:%d ", file.table.num_taps);
     CommitTable(selection, std::move(file.table));
-    ORU_LOG(m_Logger, log_trace, "EXIT");
     return true;
 }
 

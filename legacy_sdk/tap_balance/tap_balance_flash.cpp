@@ -134,34 +134,22 @@ bool TapBalance::ClearPageInMemory()
     return true;
 }
 
-bool TapBalance::ReadPageFromFlash(int page)
-{
-    if (!PageExists(page)) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: page out of bounds. page:%d  m_NumPages:%d", page, m_NumPages);
-        return false;
-    }
-    char command[32];
-    std::snprintf(command, sizeof command, "tb g %x", page);
-    char reply[256];
-    if (!Exchange(command, reply)) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Recv(rx_buffer) failed");
-        return false;
-    }
-    m_CurrPage = page;
-    m_CurrPageChanged = false;
-    return true;
-}
+bool TapBalance::ReadPageFromFlash(int page) { return PageCommand("g", page, 1); }
 
-bool TapBalance::WritePageToFlash(int page)
+bool TapBalance::WritePageToFlash(int page) { return PageCommand("s", page, 2); }
+
+// "tb g" (load) or "tb s" (save) of an existing page, tried attempts times;
+// afterwards camera memory holds that page as it is in flash.
+bool TapBalance::PageCommand(const char* verb, int page, int attempts)
 {
     if (!PageExists(page)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: page out of bounds. page:%d  m_NumPages:%d", page, m_NumPages);
         return false;
     }
     char command[32];
-    std::snprintf(command, sizeof command, "tb s %x", page);
+    std::snprintf(command, sizeof command, "tb %s %x", verb, page);
     char reply[256];
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         ORU_LOG(m_Logger, log_trace, "tx:%s", command);
         if (Exchange(command, reply)) {
             ORU_LOG(m_Logger, log_trace, "rx:%s", reply);

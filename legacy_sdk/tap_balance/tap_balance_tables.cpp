@@ -87,12 +87,14 @@ bool TapBalance::GetTableConfig(int* rows, int* taps)
     Table_directory directory;
     if (!ReadDirectory(directory))
         return false;
-    TakeDirectory(directory);
     {
         std::lock_guard<std::mutex> hold(m_Lock);
-        for (int table = 0; table < tap_balance::table_count; ++table)
-            AllocateTableLocked(table, m_NumRows[table], m_NumCols[table], m_MaxNumPixelValues);
+        for (int table = 0; table < tap_balance::table_count; ++table) {
+            const Table_entry& entry = directory.entries[table];
+            AllocateTableLocked(table, entry.rows, entry.columns, m_MaxNumPixelValues);
+        }
     }
+    TakeDirectory(directory);
     if (rows)
         *rows = m_NumRows[m_TableSelect];
     if (taps)

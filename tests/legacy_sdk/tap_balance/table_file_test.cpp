@@ -1,8 +1,9 @@
 #include "legacy_sdk/tap_balance/table_file.h"
 
+#include "tests/legacy_sdk/tap_balance/scratch_files.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 using namespace tap_balance;
@@ -48,25 +49,6 @@ void expect_same_rows(const TapBalanceTable& read, const TapBalanceTable& writte
     for (int tap = 0; tap < 4; ++tap)
         EXPECT_EQ(read.gain[tap], written.gain[tap]) << "tap " << tap;
 }
-
-// Sets a locale whose decimal separator is a comma, when the system has one, for one scope.
-class Comma_locale {
-public:
-    Comma_locale()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252", "de-DE", "German"}) {
-            if (std::setlocale(LC_ALL, name)) {
-                active_ = *std::localeconv()->decimal_point == ',';
-                break;
-            }
-        }
-    }
-    ~Comma_locale() { std::setlocale(LC_ALL, "C"); }
-    bool active() const { return active_; }
-
-private:
-    bool active_ = false;
-};
 
 }  // namespace
 
