@@ -9,9 +9,10 @@ namespace {
 
 Bytes attribute_bytes(const char* name, std::uint32_t flags, std::int32_t min, std::int32_t max, std::int32_t def)
 {
-    oru::SyncTableAttribute attribute;
+    oru::SyncTableAttribute attribute{};
     attribute.word0 = 0x11223344;
-    std::strncpy(attribute.name, name, sizeof attribute.name);
+    // As the camera fills it: a name as long as the field has no terminator.
+    std::memcpy(attribute.name, name, std::min(std::strlen(name), sizeof attribute.name));
     attribute.flags = flags;
     attribute.min = min;
     attribute.max = max;
