@@ -39,7 +39,8 @@ OruCameraControl::OruCameraControl(const char* name) : OruCameraControlImpl(name
     LogAttributeTable();
 }
 
-OruCameraControl::~OruCameraControl() = default;
+// The camera interface outlives the control: its threads must not call back into a control that is gone.
+OruCameraControl::~OruCameraControl() { DetachHandlers(); }
 
 void OruCameraControl::LogAttributeTable()
 {

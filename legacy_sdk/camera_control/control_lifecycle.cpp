@@ -56,12 +56,13 @@ bool OruCameraControl::IsOpen(std::uint32_t* opened)
     return true;
 }
 
-bool OruCameraControl::SendText(const char* text)
+bool OruCameraControl::SendText(const char* text, char* reply, std::size_t reply_size)
 {
     if (!m_TextProtocol.Send(text)) return false;
     if (!m_TextProtocol.HasCamera()) return true;
-    char reply[256];
-    return m_TextProtocol.Recv(reply, sizeof reply);
+    char dropped[256];
+    if (reply == nullptr) return m_TextProtocol.Recv(dropped, sizeof dropped);
+    return m_TextProtocol.Recv(reply, reply_size);
 }
 
 const char* OruCameraControl::GetCameraName()

@@ -8,16 +8,24 @@
 // (control_connect.cpp, control_colour_facts.cpp), the common face's pool and
 // text operations (control_common_face.cpp), forwarders to the tap balance and
 // the pipelines (control_forwarders.cpp), parameters (control_parameters.cpp),
-// acquisition, images, callbacks and text commands (control_acquisition.cpp).
+// acquisition and triggering (control_acquisition.cpp, control_camera_parameter.cpp),
+// images (control_images.cpp), callbacks (control_callbacks.cpp), text commands
+// and raw data (control_text.cpp), the monochrome and colour roads
+// (control_post_processing.cpp, control_colour_road.cpp).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "camera_control/application_callbacks.h"
+#include "camera_control/sample_scratch.h"
 #include "image_pool/image_manager.h"
 #include "legacy_sdk/colour/color_pipeline.h"
+#include "legacy_sdk/colour/color_transform_settings.h"
 #include "legacy_sdk/post_processing/frame_average.h"
 #include "legacy_sdk/tap_balance/tap_balance.h"
 #include "oru_camera_interface.h"
@@ -47,6 +55,27 @@ protected:
     std::uint32_t GetCfaPhaseFromCamera();
     void ConfigureColorPipelineOutputColorSpace();
 
+    // The monochrome road, in place on a pooled image (control_post_processing.cpp).
+    bool PostProcessImage(OruImage* image);
+    bool PostProcessTapBalance(OruImage* image);
+    bool Unpack12BitImage(OruImage* image);
+    bool ReorderTapPixels(OruImage* image);
+    bool PostProcessSubImage(OruImage* image, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    bool PostProcessBinning(OruImage* image, std::int32_t vertical, std::int32_t horizontal);
+    bool PostProcessAverageImage(OruImage* image);
+    // 0, or 1 when the averaging ring could not be made.
+    std::uint32_t UpdateImageAvgBuffer();
+
+    // The colour road: the first monochrome steps, demosaic, then the
+    // pipelines to the output format (control_colour_road.cpp).
+    OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
+    bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode);
+    bool EnsureColorBuffer(OruColorImage* image);
+    bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);
+    bool ApplyColorTransform(OruColorImage* image, const Color_transform_settings& transform);
+    bool ApplyOutputNonLinearization(OruColorImage* image, const Channel_table* table, std::uint32_t output_format);
+    bool ScratchPadPostProcessImageImpl(OruColorImage* image);
+
     kx::Logger_record m_ImplLogger;
     std::uint32_t m_ExposureUnit = 0;  // 0 microseconds, 1 milliseconds
     std::int32_t m_TapsIndexOverride = -1;
@@ -57,20 +86,7 @@ protected:
     std::int32_t m_HostParameterTable[ORU_MAX_PARAMS]{};
     std::atomic<std::uint32_t> m_CameraOpened{0};
 
-    // Application callbacks and their contexts; m_CallbackLock guards them so
-    // that one set while images arrive is swapped whole.
-    mutable std::mutex m_CallbackLock;
-    OruCameraControlCallback m_CameraControlCallback = nullptr;
-    OruCameraControlCallbackEx m_CameraControlCallbackEx = nullptr;
-    void* m_CameraControlContext = nullptr;
-    OruImageNotificationCallback m_ImageNotificationCallback = nullptr;
-    void* m_ImageNotificationContext = nullptr;
-    OruImageCallback m_ImageCallback = nullptr;
-    void* m_ImageContext = nullptr;
-    OruTextCommandCallback m_TextCommandCallback = nullptr;
-    void* m_TextCommandContext = nullptr;
-    OruScratchPadCallback m_ScratchPadCallback = nullptr;
-    void* m_ScratchPadContext = nullptr;
+    Application_callbacks m_Callbacks;
 
     // Attribute query selected through ORU_PARAM_CMD_ID_ATTR_ID.
     std::int32_t m_ORUParamIndex = 0;
@@ -91,6 +107,11 @@ protected:
     // Averaging of the monochrome road.
     std::uint32_t m_ImageAvgFrameCountMax = 0;
     post_processing::Frame_average m_FrameAverage;
+    // Buffers of the tap steps, kept from image to image.
+    Sample_scratch m_TapScratch;
+    std::vector<std::uint16_t> m_TapRowScratch;
+    // Set by a start, cleared by a stop and by a disconnection.
+    std::atomic<bool> m_Acquiring{false};
 
     bool m_UseAvx2 = false;
     ColorPipeline m_CameraPipeline;
@@ -146,6 +167,10 @@ public:
     std::int32_t StartTriggerAcquisition() override;
     bool StopTriggerAcquisition(bool restart) override;
     bool SoftwareTrigger() override;
+
+    // The image and event handlers the camera interface holds run these.
+    void ImageCallback(void* data);
+    void EventCallback(const OruCameraEvent* event);
 
     // OruCameraInternal.
     bool ConcatenateColorTransform(std::uint32_t operation, std::uint32_t output_bit_depth) override;
@@ -209,8 +234,9 @@ public:
 private:
     explicit OruCameraControl(const char* name);
 
-    // Sends a text command and, when the protocol has a camera, takes its reply.
-    bool SendText(const char* text);
+    // Sends a text command and, when the protocol has a camera, takes its
+    // reply (into reply when given).
+    bool SendText(const char* text, char* reply = nullptr, std::size_t reply_size = 0);
     void LogAttributeTable();
     // Steps of ConnectCommon (control_connect.cpp).
     void ReadColourFacts(char (&buffer)[64]);
@@ -220,9 +246,34 @@ private:
     std::uint32_t ReadFpgaVersion();
     void LoadTapBalanceTables();
     static void ReportDownloadProgress(void* context, int done, int total);
+    // Steps of the starts (control_acquisition.cpp).
+    std::uint32_t PrepareStart(bool pause_before_calc_reads);
+    std::uint32_t CalculationWait(bool pause_before_reads);
+    bool AwaitCalculation(bool pause_before_reads);
+    std::uint32_t UpdatePool();
+    bool WriteWithRetries(int index, std::uint32_t value, const char* retry_line);
+    bool EnableHWTrigger(bool enable);
+    void SetUpTriggeredLinkOrUsb(std::uint32_t type);
+    void SetUpTriggeredEthernet();
+    std::uint32_t ReadTriggerPolarity();
+    const char* CameraCommand(const char* text);
+    void SendStartCommands();
+    bool RegisterEventHandler();
+    void EndAcquisitionOnDisconnect();
+    void ReportConnection(const Application_callback_set& set, const char* event_name, const char* code_name,
+                          std::int32_t code);
+    // Takes the handlers back from the camera interface, waiting for calls in progress.
+    void DetachHandlers();
+    OruImage* GetPendingImageImpl(bool newest);
 
     kx::Logger_record m_Logger;
+    std::atomic<bool> m_ImageHandlerSet{false};
+    std::atomic<bool> m_EventHandlerSet{false};
 };
+
+// Handed to the camera interface with the control as context.
+void oru_image_handler(void* data, void* context);
+void oru_event_handler(OruCameraEvent* event, void* context);
 
 // The camera manager's way in: makes the control and hands its common face to
 // the camera interface (null when making it failed).

@@ -1,11 +1,13 @@
 #include "image_pool/image_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <new>
 
 #include "image_pool/page_buffer.h"
 #include "logging/oru_log.h"
+#include "platform/clock.h"
 #include "platform/page_memory.h"
 
 namespace oru {
@@ -114,12 +116,13 @@ OruImage* ImageManager::GetLastPendingImage()
 bool ImageManager::SetPendingImage(OruImage* image)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    OruImageInternal* removed = m_ImageListInUse.Remove(image);
+    OruImageInternal* removed = IsOut(image) ? nullptr : m_ImageListInUse.Remove(image);
     if (!removed) {
         ORU_LOG(m_Logger, log_error, "***ERROR***:ImageManager::SetPendingImage() - Remove() failed\n");
         return false;
     }
     LogMove("image %4d --> pendng  free:%4d  pending:%4d  in_use:%4d", removed);
+    removed->pending_time_ms = platform::milliseconds();
     m_ImageListPending.Enqueue(removed);
     LogMove("image %4d --> pendng  free:%4d  pending:%4d  in_use:%4d", removed);
     return true;
@@ -128,7 +131,7 @@ bool ImageManager::SetPendingImage(OruImage* image)
 bool ImageManager::ReleaseImage(OruImage* image)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    OruImageInternal* removed = m_ImageListInUse.Remove(image);
+    OruImageInternal* removed = IsOut(image) ? nullptr : m_ImageListInUse.Remove(image);
     if (!removed) {
         ORU_LOG(m_Logger, log_error, "ImageManager::ReleaseImage() - Remove() failed\n");
         return false;
@@ -151,8 +154,69 @@ void ImageManager::FreeAllInUseImages()
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     ORU_LOG(m_Logger, log_trace, "called FreeAllInUseImages");
+    std::vector<OruImageInternal*> out;
     while (OruImageInternal* image = m_ImageListInUse.Dequeue())
-        m_ImageListFree.Enqueue(image);
+        if (IsOut(image))
+            out.push_back(image);
+        else
+            m_ImageListFree.Enqueue(image);
+    for (OruImageInternal* image : out)
+        m_ImageListInUse.Enqueue(image);
+}
+
+bool ImageManager::IsOut(const OruImage* image) const
+{
+    return std::find(m_Out.begin(), m_Out.end(), image) != m_Out.end();
+}
+
+OruImageInternal* ImageManager::HandOut(OruImageInternal* image)
+{
+    if (!image)
+        return nullptr;
+    image->taken_time_ms = platform::milliseconds();
+    image->pending_ms = image->taken_time_ms - image->pending_time_ms;
+    m_Out.push_back(image);
+    return image;
+}
+
+OruImage* ImageManager::HandOutPendingImage()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    return HandOut(TakePending(false));
+}
+
+OruImage* ImageManager::HandOutLastPendingImage()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    OruImageInternal* image = HandOut(TakePending(true));
+    FreeAllPendingImages();
+    return image;
+}
+
+bool ImageManager::ReturnImage(const OruImage* image)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    const auto out = std::find(m_Out.begin(), m_Out.end(), image);
+    if (!image || out == m_Out.end()) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: image 0x%0llx is not out with the application",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(image)));
+        return false;
+    }
+    m_Out.erase(out);
+    const auto retired = std::find_if(m_Retired.begin(), m_Retired.end(),
+                                      [image](const std::unique_ptr<OruImageInternal>& held) { return held.get() == image; });
+    if (retired != m_Retired.end()) {
+        ORU_LOG(m_Logger, log_trace, "image %4d deleted: its pool is gone", image_number(image));
+        m_Retired.erase(retired);
+        return true;
+    }
+    return ReleaseImage(const_cast<OruImage*>(image));
+}
+
+int ImageManager::OutCount() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    return static_cast<int>(m_Out.size());
 }
 
 void ImageManager::Shape(OruImageInternal& image, const ImageFormat& format)
@@ -186,8 +250,12 @@ void ImageManager::DeleteImage(OruImageInternal* image)
 {
     auto owned = std::find_if(m_Images.begin(), m_Images.end(),
                               [image](const std::unique_ptr<OruImageInternal>& held) { return held.get() == image; });
-    if (owned != m_Images.end())
-        m_Images.erase(owned);
+    if (owned == m_Images.end())
+        return;
+    // The application still reads it: it goes when it comes back.
+    if (IsOut(image))
+        m_Retired.push_back(std::move(*owned));
+    m_Images.erase(owned);
 }
 
 void ImageManager::DeleteList(ImageList& list)

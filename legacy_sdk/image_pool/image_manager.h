@@ -1,6 +1,8 @@
 // A camera's pool of images. Images cycle free -> in use (being filled by the
 // camera interface) -> pending (filled, waiting for the application) -> in use
-// (handed out) -> free.
+// (handed out) -> free. An image handed out to the application stays its own
+// until it comes back: nothing moves, reuses or deletes it under the
+// application, and a pool rebuilt or freed meanwhile keeps it alive apart.
 #pragma once
 
 #include <cstdint>
@@ -60,12 +62,26 @@ public:
     OruImage* GetPendingImage();
     // Newest pending -> in use, every older pending image -> free.
     OruImage* GetLastPendingImage();
-    // in use -> pending; false when the image is not in use.
+    // in use -> pending, stamped with the millisecond clock; false when the
+    // image is not in use or is out with the application.
     bool SetPendingImage(OruImage* image);
-    // in use -> free; false when the image is not in use.
+    // in use -> free; false when the image is not in use or is out with the application.
     bool ReleaseImage(OruImage* image);
     void FreeAllPendingImages();
+    // Images out with the application stay in use.
     void FreeAllInUseImages();
+
+    // Pending -> in use and out with the application, stamped with the time
+    // taken and the time it waited: the oldest, or the newest with every older
+    // pending image back to free; null when none is pending.
+    OruImage* HandOutPendingImage();
+    OruImage* HandOutLastPendingImage();
+    // An image out with the application comes back: to the free list, or
+    // deleted when the pool was rebuilt or freed while it was out. False, and
+    // nothing changes, for an image that is not out (never handed out, or
+    // already back).
+    bool ReturnImage(const OruImage* image);
+    int OutCount() const;
 
     int GetNumImages() const;
     Counts GetCounts() const;
@@ -75,6 +91,8 @@ private:
     void DeleteImage(OruImageInternal* image);
     void DeleteList(ImageList& list);
     OruImageInternal* TakePending(bool newest);
+    OruImageInternal* HandOut(OruImageInternal* image);
+    bool IsOut(const OruImage* image) const;
     void LogMove(const char* format, const OruImage* image) const;
 
     struct ImageFormat {
@@ -94,6 +112,10 @@ private:
     mutable std::recursive_mutex m_Lock;
     // Owns every image made and not yet deleted; the lists only link them.
     std::vector<std::unique_ptr<OruImageInternal>> m_Images;
+    // Images out with the application; those of a pool since rebuilt or freed
+    // are in no list and owned by m_Retired until they come back.
+    std::vector<const OruImage*> m_Out;
+    std::vector<std::unique_ptr<OruImageInternal>> m_Retired;
     ImageList m_ImageListFree;
     ImageList m_ImageListPending;
     ImageList m_ImageListInUse;

@@ -1,0 +1,196 @@
+// The colour road: a colour camera's Bayer mosaic goes through the first
+// monochrome steps, the demosaic, the scratchpad pipeline when the
+// application asks for it, and the camera pipeline to its output format.
+#include <algorithm>
+
+#include "camera_control/log_address.h"
+#include "camera_control/oru_camera_control.h"
+#include "image_pool/page_buffer.h"
+#include "legacy_sdk/colour/color_transform_dispatch.h"
+#include "legacy_sdk/demosaic/demosaic.h"
+#include "logging/oru_log.h"
+#include "logging/scoped_timer.h"
+
+namespace oru {
+namespace {
+
+constexpr std::uint32_t colour_mode_full = 1;
+constexpr std::uint32_t colour_steps_skipped = 19;
+constexpr std::uint32_t table_channels = 3;
+
+// Output formats whose samples are packed bytes rather than 16-bit triples.
+bool packs_bytes(std::uint32_t output_format) { return output_format == 1 || output_format == 2; }
+
+std::uint32_t pixels_of(const OruImage& image) { return image.width * image.height; }
+
+// Sample v of channel c becomes the low 16 bits of entry v x 3 + c; samples
+// beyond the table take its last entry.
+void look_up(std::uint16_t* samples, std::size_t count, std::size_t stride, std::uint32_t channel,
+             const Channel_table& table)
+{
+    const std::uint32_t last = table.entries - 1;
+    const std::uint32_t* entries = table.values.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t& sample = samples[i * stride];
+        sample = static_cast<std::uint16_t>(entries[std::min<std::uint32_t>(sample, last) * table_channels + channel]);
+    }
+}
+
+void look_up_interleaved(std::uint16_t* colour, std::uint32_t pixels, const Channel_table& table)
+{
+    for (std::uint32_t channel = 0; channel < table_channels; ++channel)
+        look_up(colour + channel, pixels, table_channels, channel, table);
+}
+
+void look_up_planes(const OruColorImage::Planes& planes, std::uint32_t pixels, const Channel_table& table)
+{
+    std::uint16_t* const plane[table_channels] = {planes.plane0, planes.plane1, planes.plane2};
+    for (std::uint32_t channel = 0; channel < table_channels; ++channel) look_up(plane[channel], pixels, 1, channel, table);
+}
+
+}  // namespace
+
+OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, OruColorImage* image)
+{
+    ORU_SCOPED_TIMER("PostProcessColorImage", m_ImplLogger);
+    PostProcessTapBalance(image);
+    const bool colour_steps = m_CameraState.x_bin == 1 && m_CameraState.y_bin == 1;
+    const OruCameraState& state = m_CameraState;
+    if (!PostProcessSubImage(image, static_cast<std::int32_t>(state.readout_x0),
+                             static_cast<std::int32_t>(state.readout_y0), static_cast<std::int32_t>(state.readout_x1),
+                             static_cast<std::int32_t>(state.readout_y1)))
+        ORU_LOG(m_ImplLogger, log_information, "ROI processing was not done!");
+    if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image);
+    if (!EnsureColorBuffer(image)) {
+        ORU_LOG(m_ImplLogger, log_error, "***ERROR***: no memory for the colour buffer");
+        return image;
+    }
+    if (!colour_steps) {
+        ORU_LOG(m_ImplLogger, log_trace,
+                "The color pipeline has been deactivated because xbin > 1 and/or ybin > 1 with a single sensor camera!");
+        m_LastError = colour_steps_skipped;
+        return image;
+    }
+    DemosaicColorImage(image, mode);
+    if (mode != colour_mode_full) return image;
+
+    const Application_callback_set callbacks = m_Callbacks.current();
+    if (callbacks.scratch_pad != nullptr) {
+        m_ScratchPadPipeline.CommitPending();
+        m_Callbacks.call([image](const Application_callback_set& set) {
+            if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
+        });
+        if (m_DemosaicAgain) {
+            DemosaicColorImage(image, mode);
+            ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
+            m_DemosaicAgain = false;
+        }
+    }
+    m_CameraPipeline.CommitPending();
+    const Active_color_stage stage = m_CameraPipeline.ActiveStage();
+    if (!ApplyInputLinearization(image, stage.input_table.get()))
+        ORU_LOG(m_ImplLogger, log_error, "Color input linearization step failed!");
+    if (!ApplyColorTransform(image, stage.transform))
+        ORU_LOG(m_ImplLogger, log_error, "Color transform step failed!");
+    if (!ApplyOutputNonLinearization(image, stage.output_table.get(), stage.transform.output_format))
+        ORU_LOG(m_ImplLogger, log_error, "Color output non-linearization step failed!");
+    return image;
+}
+
+bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode)
+{
+    const demosaic::Mosaic mosaic{image->pixel_buffer, image->width, image->height, static_cast<int>(m_CfaPhase),
+                                  {m_CameraState.x_origin, m_CameraState.y_origin}};
+    bool demosaiced = false;
+    if (m_UseAvx2 && mode == colour_mode_full) {
+        const OruColorImage::Planes& planes = image->planes;
+        demosaiced = AllocatePlanes(image->planes, pixels_of(*image)) &&
+                     demosaic::demosaic_planar(mosaic, {{planes.plane0, planes.plane1, planes.plane2}},
+                                               platform::cpu_features());
+    } else {
+        demosaiced = demosaic::demosaic_interleaved(mosaic, image->color_buffer);
+    }
+    if (!demosaiced) ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
+    return demosaiced;
+}
+
+bool OruCameraControlImpl::EnsureColorBuffer(OruColorImage* image)
+{
+    // Three 16-bit samples a pixel. The capacity is kept apart from the
+    // output's size, so a smaller 8-bit output does not make the next image
+    // allocate again.
+    const std::uint64_t bytes = std::uint64_t{image->pixel_count} * 3 * sizeof(std::uint16_t);
+    if (image->color_buffer == nullptr || image->color_buffer_capacity < bytes) {
+        release_page_buffer(image->color_buffer);
+        image->color_buffer = static_cast<std::uint16_t*>(allocate_page_buffer(bytes));
+        image->color_buffer_capacity = image->color_buffer != nullptr ? static_cast<std::uint32_t>(bytes) : 0;
+    }
+    image->color_byte_count = pixels_of(*image) * 3 * sizeof(std::uint16_t);
+    if (image->color_buffer == nullptr) image->color_byte_count = 0;
+    return image->color_buffer != nullptr;
+}
+
+bool OruCameraControlImpl::ApplyInputLinearization(OruColorImage* image, const Channel_table* table)
+{
+    ORU_SCOPED_TIMER("ApplyInputLinearization", m_ImplLogger);
+    if (table == nullptr) return true;
+    if (table->channels != table_channels) return false;
+    // The table acts on what the transform reads: the planes on the vector road.
+    if (m_UseAvx2)
+        look_up_planes(image->planes, pixels_of(*image), *table);
+    else
+        look_up_interleaved(image->color_buffer, pixels_of(*image), *table);
+    return true;
+}
+
+bool OruCameraControlImpl::ApplyColorTransform(OruColorImage* image, const Color_transform_settings& transform)
+{
+    ORU_SCOPED_TIMER("ApplyColorTransform", m_ImplLogger);
+    ORU_LOG(m_ImplLogger, log_trace, "ApplyColorTransform called for pipeline: %x", log_address(&transform));
+    const std::uint32_t pixels = pixels_of(*image);
+    if (transform.output_table_flag)
+        ApplyColorTransformLut(transform, image->color_buffer, image->planes, pixels);
+    else
+        ApplyColorTransformLinear(transform, image->color_buffer, image->planes, pixels);
+    image->color_byte_count = pixels * (transform.output_format == 1   ? 3
+                                        : transform.output_format == 2 ? 4
+                                                                       : 3 * sizeof(std::uint16_t));
+    return true;
+}
+
+bool OruCameraControlImpl::ApplyOutputNonLinearization(OruColorImage* image, const Channel_table* table,
+                                                       std::uint32_t output_format)
+{
+    ORU_SCOPED_TIMER("ApplyOutputNonLinearization", m_ImplLogger);
+    if (table == nullptr) return true;
+    if (table->channels != table_channels) return false;
+    // Packed 8-bit output holds no 16-bit triples to look up.
+    if (packs_bytes(output_format)) return true;
+    look_up_interleaved(image->color_buffer, pixels_of(*image), *table);
+    return true;
+}
+
+bool OruCameraControl::ScratchPadPostProcessImage(OruColorImage* image) { return ScratchPadPostProcessImageImpl(image); }
+
+bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
+{
+    if (image == nullptr || image->color_buffer == nullptr) return false;
+    const Active_color_stage stage = m_ScratchPadPipeline.ActiveStage();
+    if (!ApplyInputLinearization(image, stage.input_table.get())) {
+        ORU_LOG(m_ImplLogger, log_error, "Scratchpad input linearization computation failed!");
+        return false;
+    }
+    if (!ApplyColorTransform(image, stage.transform)) {
+        ORU_LOG(m_ImplLogger, log_error, "Scratchpad color transform computation failed!");
+        return false;
+    }
+    if (!ApplyOutputNonLinearization(image, stage.output_table.get(), stage.transform.output_format)) {
+        ORU_LOG(m_ImplLogger, log_error, "Scratchpad output non-linearization computation failed!");
+        return false;
+    }
+    // The camera pipeline starts again from freshly demosaiced samples.
+    m_DemosaicAgain = true;
+    return true;
+}
+
+}  // namespace oru

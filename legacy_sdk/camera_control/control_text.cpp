@@ -1,0 +1,96 @@
+// Free text commands and raw datagrams for the application, and the interface
+// type as the application numbers it.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "camera_control/log_address.h"
+#include "camera_control/oru_camera_control.h"
+#include "datagram/datagram.h"
+#include "logging/oru_log.h"
+
+namespace oru {
+namespace {
+
+// The reply a text command hands on: longer replies are cut to it.
+constexpr std::size_t text_reply_buffer = 256;
+
+}  // namespace
+
+bool OruCameraControl::SetTextCommand(const char* text)
+{
+    // Per call: commands to several cameras run at once.
+    char reply[text_reply_buffer] = {};
+    if (text == nullptr) {
+        m_LastError = ORU_ERROR_NULL_POINTER_SUPPLIED;
+        return false;
+    }
+    ORU_LOG(m_Logger, log_trace, "OruCameraControl::SetTextCommand(\"%s\")\n", text);
+    if (m_Camera == nullptr || !m_TextProtocol.Send(text)) return false;
+
+    std::uint8_t header[datagram_header_size] = {};
+    if (!receive_stage(*m_Camera, system_time_source(), header, datagram_header_size).complete) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
+        return false;
+    }
+    // The whole body is taken, so the next exchange starts at a datagram.
+    std::vector<std::uint8_t> body(datagram_payload_length(header));
+    if (!receive_stage(*m_Camera, system_time_source(), body.data(), static_cast<std::uint32_t>(body.size())).complete) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
+        return false;
+    }
+    ORU_LOG(m_Logger, log_trace, "len:%d", static_cast<int>(body.size()));
+    std::copy_n(body.begin(), std::min(body.size(), sizeof reply - 1), reply);
+    ORU_LOG(m_Logger, log_trace, "rx_buffer:%s", reply);
+    ORU_LOG(m_Logger, log_trace, "rx_buffer:\"%s\"", reply);
+    m_Callbacks.call([&reply](const Application_callback_set& set) {
+        if (set.text_command != nullptr) set.text_command(reply, set.text_command_context);
+    });
+    return true;
+}
+
+std::uint32_t OruCameraControl::SendData(const void* data, std::uint32_t length)
+{
+    ORU_LOG(m_Logger, log_trace, "num_tx_bytes:%d data:0x%08x", static_cast<int>(length), log_address(data));
+    if (m_Camera == nullptr) {
+        ORU_LOG(m_Logger, log_error, "m_Camera == 0, returning 0");
+        return 0;
+    }
+    if (data == nullptr) return 0;
+    const std::uint32_t sent = m_Camera->SendData(length, data);
+    ORU_LOG(m_Logger, log_trace, "returning %d bytes", static_cast<int>(sent));
+    return sent;
+}
+
+std::uint32_t OruCameraControl::RecvData(void* data, std::uint32_t length, std::uint32_t timeout_ms)
+{
+    ORU_LOG(m_Logger, log_trace, "num_tx_bytes:%d data:0x%08x timeout_ms:%d", static_cast<int>(length),
+            log_address(data), static_cast<int>(timeout_ms));
+    if (m_Camera == nullptr) {
+        ORU_LOG(m_Logger, log_error, "m_Camera == 0, returning 0");
+        return 0;
+    }
+    ORU_LOG(m_Logger, log_trace, "returning %d bytes", 0);
+    if (data == nullptr) return 0;
+    return m_Camera->RecvData(length, data, timeout_ms);
+}
+
+std::uint32_t OruCameraControl::GetCameraInterfaceType()
+{
+    ICameraInterface* camera = GetCameraInterface();
+    if (camera == nullptr) return 0;
+    switch (camera->GetInterfaceType()) {
+    case CAMERA_TYPE_ORU_FRAMEGRABBER:
+        return 1;
+    case CAMERA_TYPE_ORU_ETHERNET:
+        return 0;
+    case CAMERA_TYPE_USB:
+        return 2;
+    default:
+        ORU_LOG(m_Logger, log_information, "Invalid interface type!");
+        return 0;
+    }
+}
+
+}  // namespace oru
