@@ -21,6 +21,13 @@ TEST(PageMemory, BlocksArePageAlignedZeroedAndWritable)
     EXPECT_FALSE(platform::page_free(nullptr, 1));
 }
 
+TEST(PageMemory, AvailablePhysicalMemoryIsKnownAndBelowWhatAddressesReach)
+{
+    std::uint64_t available = platform::available_physical_memory();
+    EXPECT_GT(available, 0u);
+    EXPECT_LT(available, std::uint64_t{1} << 48);
+}
+
 TEST(PageMemoryDeathTest, AGuardPageFaultsOnTheFirstByteBehindABuffer)
 {
     std::size_t page = platform::page_size();
