@@ -4,12 +4,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
-<<<<<<< HEAD
-  libstb-dev
-  libopencv-dev
-=======
   libstb-dev libtiff-tools pngcheck
->>>>>>> main
+  libopencv-dev
   g++-mingw-w64-x86-64-posix wine64
 )
 missing=()

@@ -46,12 +46,9 @@ void ImageManager::SetImageFormat(std::uint32_t width, std::uint32_t height, std
                                   std::uint32_t bytes_per_pixel)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    if (width != m_Width || height != m_Height || bytes_per_pixel != m_BytesPerPixel)
+    if (width != m_Format.width || height != m_Format.height || bytes_per_pixel != m_Format.bytes_per_pixel)
         m_Rebuild = true;
-    m_Width = width;
-    m_Height = height;
-    m_BitsPerPixel = bits_per_pixel;
-    m_BytesPerPixel = bytes_per_pixel;
+    m_Format = {width, height, bits_per_pixel, bytes_per_pixel};
 }
 
 ImageManager::Counts ImageManager::GetCounts() const
@@ -82,12 +79,7 @@ OruImage* ImageManager::GetFreeImage()
         return nullptr;
     }
     // Post-processing reshapes images in place: a reused one starts whole again.
-    image->width = m_Width;
-    image->height = m_Height;
-    image->bits_per_pixel = m_BitsPerPixel;
-    image->bytes_per_pixel = m_BytesPerPixel;
-    image->pixel_count = m_Width * m_Height;
-    image->byte_count = std::min(image->pixel_count * m_BytesPerPixel, image->buffer_size);
+    Shape(*image, m_Built);
     m_ImageListInUse.Enqueue(image);
     counts = GetCounts();
     ORU_LOG(m_Logger, log_trace, "image ???? --> in_use  free:%4d  pending:%4d  in_use:%4d", counts.free,
@@ -163,10 +155,20 @@ void ImageManager::FreeAllInUseImages()
         m_ImageListFree.Enqueue(image);
 }
 
+void ImageManager::Shape(OruImageInternal& image, const ImageFormat& format)
+{
+    image.width = format.width;
+    image.height = format.height;
+    image.bits_per_pixel = format.bits_per_pixel;
+    image.bytes_per_pixel = format.bytes_per_pixel;
+    image.pixel_count = format.width * format.height;
+    image.byte_count = std::min(image.pixel_count * format.bytes_per_pixel, image.buffer_size);
+}
+
 std::unique_ptr<OruImageInternal> ImageManager::AllocateImage() const
 {
-    std::uint64_t pixels = std::uint64_t{m_Width} * m_Height;
-    std::uint64_t bytes = saturating_multiply(pixels, m_BytesPerPixel);
+    std::uint64_t pixels = std::uint64_t{m_Format.width} * m_Format.height;
+    std::uint64_t bytes = saturating_multiply(pixels, m_Format.bytes_per_pixel);
     if (bytes > std::numeric_limits<std::uint32_t>::max())
         return nullptr;
     std::unique_ptr<OruImageInternal> image(new (std::nothrow) OruImageInternal);
@@ -175,13 +177,8 @@ std::unique_ptr<OruImageInternal> ImageManager::AllocateImage() const
     image->pixel_buffer = static_cast<std::uint16_t*>(allocate_page_buffer(bytes));
     if (!image->pixel_buffer)
         return nullptr;
-    image->width = m_Width;
-    image->height = m_Height;
-    image->bits_per_pixel = m_BitsPerPixel;
-    image->bytes_per_pixel = m_BytesPerPixel;
-    image->pixel_count = static_cast<std::uint32_t>(pixels);
-    image->byte_count = static_cast<std::uint32_t>(bytes);
     image->buffer_size = static_cast<std::uint32_t>(bytes);
+    Shape(*image, m_Format);
     return image;
 }
 
@@ -221,7 +218,8 @@ std::uint32_t ImageManager::AllocateImages(int count)
     if (count < 0)
         return IMAGE_POOL_NEGATIVE_COUNT;
     std::uint64_t image_bytes =
-        saturating_add(saturating_multiply(std::uint64_t{m_Width} * m_Height, m_BytesPerPixel), image_record_bytes);
+        saturating_add(saturating_multiply(std::uint64_t{m_Format.width} * m_Format.height, m_Format.bytes_per_pixel),
+                       image_record_bytes);
     if (saturating_multiply(image_bytes, static_cast<std::uint64_t>(count)) >= m_AvailableMemory())
         return IMAGE_POOL_NOT_ENOUGH_MEMORY;
     std::vector<std::unique_ptr<OruImageInternal>> made;
@@ -240,6 +238,7 @@ std::uint32_t ImageManager::AllocateImages(int count)
         m_ImageListFree.Enqueue(image.get());
         m_Images.push_back(std::move(image));
     }
+    m_Built = m_Format;
     m_Rebuild = false;
     return 0;
 }

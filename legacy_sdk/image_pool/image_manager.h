@@ -77,10 +77,17 @@ private:
     OruImageInternal* TakePending(bool newest);
     void LogMove(const char* format, const OruImage* image) const;
 
-    std::uint32_t m_Width = 0;
-    std::uint32_t m_Height = 0;
-    std::uint32_t m_BitsPerPixel = 0;
-    std::uint32_t m_BytesPerPixel = 0;
+    struct ImageFormat {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t bits_per_pixel = 0;
+        std::uint32_t bytes_per_pixel = 0;
+    };
+    // Gives an image the geometry of format, within its buffer.
+    static void Shape(OruImageInternal& image, const ImageFormat& format);
+
+    ImageFormat m_Format;  // of the images the next AllocateImages makes
+    ImageFormat m_Built;   // of the images in the pool
     bool m_Rebuild = true;
     AvailableMemoryQuery m_AvailableMemory;
     kx::Logger_record m_Logger;

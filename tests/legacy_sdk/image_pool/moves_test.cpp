@@ -131,6 +131,18 @@ TEST_F(Moves, AReusedImageStartsWithThePoolsFormatAgain)
     }
 }
 
+TEST_F(Moves, ANewFormatReachesOnlyImagesMadeForIt)
+{
+    pool.SetImageFormat(128, 96, 12, 2);
+    for (OruImage* image : free_images()) {
+        EXPECT_EQ(image->width, 64u);
+        EXPECT_EQ(image->byte_count, image->buffer_size);
+    }
+    ASSERT_EQ(pool.AllocateImages(4), 0u);
+    for (OruImage* image : free_images())
+        EXPECT_EQ(image->width, 128u);
+}
+
 TEST_F(Moves, RebuildingFreesImagesOfEveryList)
 {
     fill(1);
