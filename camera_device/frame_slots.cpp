@@ -128,6 +128,11 @@ bool Frame_slots::deliver(const Assembled_frame& frame)
 
 std::uint64_t Frame_slots::wait_frame()
 {
+    struct Waiting {
+        std::atomic<int>& count;
+        explicit Waiting(std::atomic<int>& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+    } waiting(waiting_);
     for (;;) {
         if (stop_.exchange(false) || closed_)
             return 0;

@@ -49,6 +49,8 @@ public:
     std::uint64_t wait_frame();
     // The next ready slot within milliseconds, else 0.
     std::uint64_t poll_frame(std::uint32_t milliseconds);
+    // Callers inside wait_frame now: lets a caller see that another one waits.
+    int waiting() const { return waiting_.load(); }
 
 private:
     struct Slot_set;
@@ -66,6 +68,7 @@ private:
     platform::Event armed_;  // set at arm and at stop
     std::atomic<bool> stop_{false};
     std::atomic<bool> closed_{false};
+    std::atomic<int> waiting_{0};
 };
 
 }  // namespace camera_device

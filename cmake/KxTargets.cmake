@@ -6,3 +6,15 @@ function(kx_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# kx_avx2_sources(<source> ...)
+# Vector kernels, compiled for AVX2 and FMA and reached only on processors that
+# have them. mingw's GCC does not align the stack to 32 bytes, so vectors it
+# spills must move unaligned.
+function(kx_avx2_sources)
+  set(options -mavx2 -mfma)
+  if(WIN32)
+    list(APPEND options -Wa,-muse-unaligned-vector-move)
+  endif()
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -14,5 +15,12 @@ void* page_alloc(std::size_t size);
 // Releases a whole block from page_alloc; size is the size it was asked with.
 // False when the platform refuses.
 bool page_free(void* block, std::size_t size);
+
+// Physical memory available to new allocations, in bytes; 0 when the platform cannot tell.
+std::uint64_t available_physical_memory();
+
+// Makes the whole pages in [pages, pages + size) fault on any access, as a guard
+// behind a buffer; pages lie inside a page_alloc block. False when refused.
+bool page_guard(void* pages, std::size_t size);
 
 }  // namespace platform

@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
   libstb-dev libtiff-tools pngcheck
+  libopencv-dev
   g++-mingw-w64-x86-64-posix wine64
 )
 missing=()

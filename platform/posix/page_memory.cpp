@@ -26,4 +26,15 @@ bool page_free(void* block, std::size_t size)
     return munmap(block, size == 0 ? 1 : size) == 0;
 }
 
+std::uint64_t available_physical_memory()
+{
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    return pages > 0 ? static_cast<std::uint64_t>(pages) * page_size() : 0;
+}
+
+bool page_guard(void* pages, std::size_t size)
+{
+    return mprotect(pages, size, PROT_NONE) == 0;
+}
+
 }  // namespace platform

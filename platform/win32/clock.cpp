@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 namespace platform {
 
@@ -16,6 +17,16 @@ std::uint64_t performance_frequency()
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<std::uint64_t>(frequency.QuadPart);
+}
+
+std::uint32_t milliseconds() { return timeGetTime(); }
+
+TimerResolution::TimerResolution() : raised_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
+
+TimerResolution::~TimerResolution()
+{
+    if (raised_)
+        timeEndPeriod(1);
 }
 
 std::tm local_time(std::time_t seconds)

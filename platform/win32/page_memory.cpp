@@ -21,4 +21,17 @@ bool page_free(void* block, std::size_t)
     return block && VirtualFree(block, 0, MEM_RELEASE) != 0;
 }
 
+std::uint64_t available_physical_memory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
+}
+
+bool page_guard(void* pages, std::size_t size)
+{
+    DWORD previous = 0;
+    return VirtualProtect(pages, size, PAGE_NOACCESS, &previous) != 0;
+}
+
 }  // namespace platform

@@ -16,8 +16,11 @@ std::optional<Datagram> Datagram_reader::next() {
 }
 
 std::vector<std::uint8_t> datagram_bytes(std::uint8_t id, std::span<const std::uint8_t> payload, std::size_t length) {
-    std::vector<std::uint8_t> bytes{id, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> bytes(header_size + payload.size());
+    bytes[0] = id;
+    bytes[1] = static_cast<std::uint8_t>(length >> 8);
+    bytes[2] = static_cast<std::uint8_t>(length);
+    std::copy(payload.begin(), payload.end(), bytes.begin() + header_size);
     return bytes;
 }
 

@@ -70,7 +70,10 @@ std::string Flash::read_memory(const std::vector<std::string>& words) {
     if (!offset || !count || *count > most_bytes_per_command || *offset > page_size_ || *count > page_size_ - *offset)
         return refused;
     std::string reply = "tb r " + hex_text(*offset) + " " + hex_text(*count);
-    for (std::uint64_t i = 0; i < *count; ++i) reply += " " + hex_text(memory_[*offset + i]);
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        reply += ' ';
+        reply += hex_text(memory_[*offset + i]);
+    }
     return reply;
 }
 

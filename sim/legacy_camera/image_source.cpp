@@ -79,11 +79,18 @@ void Image_source::cut_next_image(std::uint64_t bytes) {
 
 int Image_source::wait(std::chrono::milliseconds timeout, kx_sim_legacy_image_info* info) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return !plugged_ || !ready_.empty(); });
+    const std::uint64_t interrupts = interrupts_;
+    changed_.wait_for(lock, timeout, [&] { return !plugged_ || !ready_.empty() || interrupts_ != interrupts; });
     if (!plugged_) return KX_SIM_LEGACY_IMAGE_UNPLUGGED;
     if (ready_.empty()) return KX_SIM_LEGACY_IMAGE_NONE;
     if (info) *info = ready_.front().info;
     return KX_SIM_LEGACY_IMAGE_READY;
+}
+
+void Image_source::interrupt() {
+    std::lock_guard lock(mutex_);
+    ++interrupts_;
+    changed_.notify_all();
 }
 
 int Image_source::read(std::span<std::uint8_t> buffer, kx_sim_legacy_image_info* info) {

@@ -48,6 +48,8 @@ public:
     void cut_next_image(std::uint64_t bytes);
 
     int wait(std::chrono::milliseconds timeout, kx_sim_legacy_image_info* info);
+    // Ends the waits in progress (they answer NONE).
+    void interrupt();
     // KX_SIM_LEGACY_IMAGE_* outcome; info (when given) tells what landed.
     int read(std::span<std::uint8_t> buffer, kx_sim_legacy_image_info* info);
 
@@ -81,6 +83,7 @@ private:
     std::uint64_t epoch_ = 0;          // one per start and stop: images of an older epoch are dropped
     std::uint32_t frames_left_ = 0;    // free-running with a frame count
     std::uint32_t triggers_ = 0;       // waiting to be served
+    std::uint64_t interrupts_ = 0;
     std::uint32_t frame_ = 0;          // last frame number given
     std::uint32_t made_ = 0, dropped_ = 0;
     std::chrono::steady_clock::time_point next_due_;

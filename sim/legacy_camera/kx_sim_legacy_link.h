@@ -15,10 +15,12 @@ extern "C" {
 
 typedef struct kx_sim_legacy_link kx_sim_legacy_link;
 
-/* What the library should answer to "get_num_cameras": the number of
- * plugged cameras of interface_type (their ports, in order, are copied into
- * ports up to capacity), or the count a test forced. */
+/* The plugged cameras of interface_type: their number, and their ports in
+ * order copied into ports up to capacity. */
 KX_EXPORT int kx_sim_legacy_link_ports(int interface_type, int* ports, int capacity);
+/* 1 and the count when a test forced the library's answer to
+ * "get_num_cameras" (kx_sim_legacy_force_camera_count), else 0. */
+KX_EXPORT int kx_sim_legacy_link_forced_count(int interface_type, int* count);
 
 /* Texts of the camera on a port, copied NUL-terminated within size. */
 enum {
@@ -58,7 +60,8 @@ enum {
     KX_SIM_LEGACY_IMAGE_NONE = 0,       /* no image within the time-out */
     KX_SIM_LEGACY_IMAGE_READY = 1       /* an image is ready (wait) or was read whole (read) */
 };
-/* Waits for the next image and describes it without taking it. */
+/* Waits for the next image and describes it without taking it. A wait ends
+ * early (NONE) when kx_sim_legacy_link_interrupt is called for the camera. */
 KX_EXPORT int kx_sim_legacy_link_wait_image(kx_sim_legacy_link* link, unsigned timeout_ms,
                                             kx_sim_legacy_image_info* info);
 /* Takes the next ready image into buffer (at most size bytes land; an image
@@ -66,6 +69,9 @@ KX_EXPORT int kx_sim_legacy_link_wait_image(kx_sim_legacy_link* link, unsigned t
  * telling what landed). NONE when no image is ready. */
 KX_EXPORT int kx_sim_legacy_link_read_image(kx_sim_legacy_link* link, void* buffer, unsigned size,
                                             kx_sim_legacy_image_info* info);
+
+/* Ends the image waits on this camera's links now. */
+KX_EXPORT void kx_sim_legacy_link_interrupt(kx_sim_legacy_link* link);
 
 /* The USB status LED. */
 KX_EXPORT int kx_sim_legacy_link_led(kx_sim_legacy_link* link, int* on);

@@ -14,11 +14,17 @@ struct kx_sim_legacy_link {
 };
 
 int kx_sim_legacy_link_ports(int interface_type, int* ports, int capacity) {
-    if (const auto forced = legacy::bus::forced_count(interface_type)) return *forced;
     const std::vector<int> plugged = legacy::bus::plugged_ports(interface_type);
     if (ports && capacity > 0)
         std::copy_n(plugged.begin(), std::min<std::size_t>(plugged.size(), static_cast<std::size_t>(capacity)), ports);
     return static_cast<int>(plugged.size());
+}
+
+int kx_sim_legacy_link_forced_count(int interface_type, int* count) {
+    const auto forced = legacy::bus::forced_count(interface_type);
+    if (!forced) return 0;
+    if (count) *count = *forced;
+    return 1;
 }
 
 int kx_sim_legacy_link_text(int interface_type, int port, int which, char* buffer, int size) {
@@ -71,6 +77,10 @@ int kx_sim_legacy_link_read_image(kx_sim_legacy_link* link, void* buffer, unsign
     const int outcome = link->camera->images().read({static_cast<std::uint8_t*>(buffer), size}, info);
     if (outcome == KX_SIM_LEGACY_IMAGE_CUT) legacy::bus::unplug(link->camera.get());
     return outcome;
+}
+
+void kx_sim_legacy_link_interrupt(kx_sim_legacy_link* link) {
+    if (link) link->camera->images().interrupt();
 }
 
 int kx_sim_legacy_link_led(kx_sim_legacy_link* link, int* on) {

@@ -3,21 +3,18 @@
 // as installed), and what the tests read from the frames it delivers.
 #pragma once
 
-#include "kexon_oru_logger.h"
 #include "kx_module_interface.h"
 #include "platform/dynamic_library.h"
 #include "sim/camera/test_pattern.h"
 #include "sim/camera_api/kx_sim_camera.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,51 +63,6 @@ public:
 
 private:
     kx_sim_camera* camera_ = nullptr;
-};
-
-// Log lines of the device module, captured through the logger stand-in.
-class Module_log {
-public:
-    Module_log()
-    {
-        oru_logger_set_level(ORU_LOG_TRACE - 3);  // write nothing to standard error
-        oru_logger_set_line_hook(&Module_log::hook, this);
-    }
-    ~Module_log()
-    {
-        oru_logger_set_line_hook(nullptr, nullptr);
-        oru_logger_set_level(ORU_LOG_ERROR);
-    }
-
-    // Waits (generously) until a line of the module contains text.
-    bool wait_for(const std::string& text)
-    {
-        std::unique_lock lock(mutex_);
-        return seen_.wait_for(lock, std::chrono::seconds(20), [&] {
-            for (const std::string& line : lines_)
-                if (line.find(text) != std::string::npos)
-                    return true;
-            return false;
-        });
-    }
-
-private:
-    static void hook(void* context, int, const char* module_id, const char*, const char*, int, const char*,
-                     const char* text)
-    {
-        auto* log = static_cast<Module_log*>(context);
-        if (std::string(module_id) != module_name)
-            return;
-        {
-            std::lock_guard lock(log->mutex_);
-            log->lines_.emplace_back(text);
-        }
-        log->seen_.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable seen_;
-    std::vector<std::string> lines_;
 };
 
 // The module loaded by file name, initialised and its device functions fetched by name.

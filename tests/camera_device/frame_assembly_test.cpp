@@ -2,6 +2,7 @@
 #include "camera_stack.h"
 
 #include "camera_device/unpack_12bit.h"
+#include "tests/support/named_case.h"
 
 namespace camera_test {
 namespace {
@@ -10,6 +11,8 @@ struct Frame_case {
     const char* name;
     int width, height, bit_depth;
     bool packed;
+
+    friend void PrintTo(const Frame_case& c, std::ostream* out) { *out << c.name; }
 };
 
 // Sizes around the unit boundaries: a frame smaller than one unit, one that
@@ -46,11 +49,13 @@ TEST_P(Frame_assembly, slot_holds_block_and_every_pixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Frame_assembly, testing::ValuesIn(frame_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         Case_name());
 
 struct Damage_case {
     const char* name;
     std::function<int(kx_sim_camera*)> inject;
+
+    friend void PrintTo(const Damage_case& c, std::ostream* out) { *out << c.name; }
 };
 
 // The first frame goes out broken; it must not reach a slot, and the next must arrive whole.
@@ -78,7 +83,7 @@ TEST_P(Broken_frame, is_dropped_and_the_next_arrives_whole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Broken_frame, testing::ValuesIn(damage_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         Case_name());
 
 using Frame_flow = Camera_stack;
 
@@ -103,7 +108,9 @@ TEST_F(Frame_flow, frames_are_dropped_while_the_caller_holds_every_slot_and_read
     stop(camera);
 }
 
-TEST_F(Frame_flow, stop_releases_a_caller_waiting_for_a_frame_without_writing_out)
+// Whether the caller already waits or comes a moment later, the stop ends its
+// wait; the slots' own tests line a caller up inside its wait.
+TEST_F(Frame_flow, stop_ends_a_callers_wait_for_a_frame_without_writing_out)
 {
     void* camera = open_camera(camera_config("STOP", 64, 64));
     kx_sim_camera_stall_stream(cameras_[0]->get(), 1);
@@ -118,7 +125,7 @@ TEST_F(Frame_flow, stop_releases_a_caller_waiting_for_a_frame_without_writing_ou
     EXPECT_EQ(out, 0x5A5Au);
 }
 
-TEST_F(Frame_flow, stop_releases_a_caller_waiting_for_the_first_arm)
+TEST_F(Frame_flow, stop_ends_a_callers_wait_for_the_first_arm)
 {
     void* camera = open_camera(camera_config("NOARM", 64, 64));
     std::uint64_t out = 0x5A5A;
@@ -149,6 +156,8 @@ struct Metadata_switch_case {
     const char* name;
     const char* value;
     bool block_in_slot;
+
+    friend void PrintTo(const Metadata_switch_case& c, std::ostream* out) { *out << c.name; }
 };
 
 class Metadata_switch : public Camera_stack, public testing::WithParamInterface<Metadata_switch_case> {};
@@ -189,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Metadata_switch,
                                          Metadata_switch_case{"upper_case", "ON", false},
                                          Metadata_switch_case{"trailing_blank", "on ", false},
                                          Metadata_switch_case{"off", "off", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         Case_name());
 
 TEST(Unpack_12bit, unpacks_the_camera_byte_order)
 {

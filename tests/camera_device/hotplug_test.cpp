@@ -77,12 +77,12 @@ TEST_F(Hotplug, a_removed_camera_can_no_longer_be_opened)
 
 TEST_F(Hotplug, removal_of_a_camera_never_seen_logs_the_error_and_wakes_no_one)
 {
-    Module_log log;
+    Log_capture log(Log_capture::Standard_error::silent);
     Sim_camera& camera = plug(camera_config("UNSEEN", 64, 64));
     bind_module();  // not listed: the module knows no path of it
     auto departure = wait_for_event();
     ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
-    ASSERT_TRUE(log.wait_for("***ERROR***: usb_hotplug_callback(DISCONNECT) - camera_get_id() failed"));
+    ASSERT_TRUE(log.wait_for(module_name, "***ERROR***: usb_hotplug_callback(DISCONNECT) - camera_get_id() failed"));
     EXPECT_EQ(departure.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
     EXPECT_EQ(departure.get(), "0,");  // the removal's camera id stayed unknown

@@ -2,9 +2,6 @@
 // caller's frame memory once the module has let it go.
 #include "camera_stack.h"
 
-#include <atomic>
-#include <thread>
-
 namespace camera_test {
 namespace {
 
@@ -57,13 +54,13 @@ TEST_F(Lifecycle, second_arm_fills_only_the_new_buffer)
 
 TEST_F(Lifecycle, unplug_in_the_middle_of_a_frame_ends_acquisition_cleanly)
 {
-    Module_log log;
+    Log_capture log(Log_capture::Standard_error::silent);
     void* camera = open_camera(camera_config("UNPL", width, height));
     Frame_buffer& buffer = frame_buffer(width, height, 2);
     arm(camera, buffer);
     EXPECT_TRUE(frame_is_whole(module_->wait_frame(camera), width, height, 16));
     ASSERT_EQ(kx_sim_camera_unplug_in_next_frame(cameras_[0]->get(), 4), 1);
-    EXPECT_TRUE(log.wait_for("acq_function() - drv->read() failed"));
+    EXPECT_TRUE(log.wait_for(module_name, "acq_function() - drv->read() failed"));
     stop(camera);
     std::vector<std::uint8_t> after_unplug = buffer.bytes;
     close(camera);
@@ -78,23 +75,14 @@ TEST_F(Lifecycle, close_while_armed_and_streaming_frees_the_buffer_safely)
     EXPECT_TRUE(buffer->holds(module_->wait_frame(camera)));
     close(camera);
     buffer.reset();  // the sanitizer reports any write after this
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-TEST_F(Lifecycle, close_releases_a_caller_waiting_for_a_frame_before_the_record_goes)
-{
-    void* camera = open_camera(camera_config("WAIT", width, height));
-    kx_sim_camera_stall_stream(cameras_[0]->get(), 1);
-    Frame_buffer& buffer = frame_buffer(width, height, 2);
-    arm(camera, buffer);
-    std::uint64_t out = 0x5A5A;
-    std::atomic<int> status{-1};
-    std::thread waiter([&] { status = module_->get_data(camera, "image_wait_per_frame", &out, sizeof out); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait; close must not depend on it
-    close(camera);
-    waiter.join();  // the sanitizer reports a waiter that outlived the record
-    EXPECT_NE(status, -1);
-    EXPECT_EQ(out, 0x5A5Au);
+    // The camera streams on to a new opening: a reader left over from the
+    // closed one would be writing into the freed buffer meanwhile.
+    camera = open("CLOS");
+    Frame_buffer& next = frame_buffer(width, height, 2);
+    arm(camera, next);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(next.holds(module_->wait_frame(camera)));
+    stop(camera);
 }
 
 }  // namespace

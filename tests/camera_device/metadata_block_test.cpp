@@ -1,5 +1,6 @@
 // Reading the metadata block at the head of a frame's first unit.
 #include "camera_device/stream_format.h"
+#include "tests/support/named_case.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ TEST(Metadata_block, ending_on_the_units_last_pair_stays_within_the_unit)
 struct Refused_case {
     const char* name;
     std::vector<std::uint16_t> unit;
+
+    friend void PrintTo(const Refused_case& c, std::ostream* out) { *out << c.name; }
 };
 
 class Metadata_block_refused : public testing::TestWithParam<Refused_case> {};
@@ -97,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused_case{"end_tag_without_room_for_its_value", end_tag_in_last_word()},
                     Refused_case{"image_offset_not_behind_the_block", first_unit({{"IOFF", 9}, {"ENDT", 0}})},
                     Refused_case{"image_offset_far_outside_the_unit", first_unit({{"IOFF", 0x40000000}, {"ENDT", 0}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Case_name());
 
 }  // namespace

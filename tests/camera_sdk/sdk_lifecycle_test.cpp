@@ -1,7 +1,7 @@
 // Opening and closing the SDK and cameras, the last error of each thread.
 #include "scripted_fixture.h"
 
-#include "kexon_oru_logger.h"
+#include "tests/support/log_capture.h"
 
 #include <cstring>
 #include <functional>
@@ -200,49 +200,9 @@ TEST_F(CameraLifecycle, DiscoveryDoesNotReopenAnOpenCamera)
     EXPECT_TRUE(sent().empty());  // the open camera was not asked again
 }
 
-namespace {
-
-// The camera API's log lines while it lives. Thread contract: filled by any
-// thread through the logger's hook, read under the mutex.
-class Camera_api_log {
-public:
-    Camera_api_log() { oru_logger_set_line_hook(&Camera_api_log::capture, this); }
-    ~Camera_api_log() { oru_logger_set_line_hook(nullptr, nullptr); }
-
-    bool has(const std::string& line)
-    {
-        std::lock_guard lock(mutex_);
-        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    }
-
-    bool has_matching(const std::string& pattern)
-    {
-        std::regex expression(pattern);
-        std::lock_guard lock(mutex_);
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string& line) { return std::regex_match(line, expression); });
-    }
-
-private:
-    static void capture(void* context, int, const char* module_id, const char*, const char*, int, const char*,
-                        const char* text)
-    {
-        auto* log = static_cast<Camera_api_log*>(context);
-        if (std::string_view(module_id) != "KEXON_ORU_CAMERA_SDK")
-            return;
-        std::lock_guard lock(log->mutex_);
-        log->lines_.emplace_back(text);
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-}  // namespace
-
 TEST_F(CameraLifecycle, LogLinesCarryTheseTexts)
 {
-    Camera_api_log log;
+    Log_capture log;
     scripted_set_reply("bogus", "Invalid command");
     char reply[64];
     ASSERT_EQ(_internal_command(camera, "bogus", reply, sizeof reply), 1005);
@@ -251,6 +211,7 @@ TEST_F(CameraLifecycle, LogLinesCarryTheseTexts)
     ASSERT_EQ(kx_camera_close_camera(camera), 0);
     ASSERT_EQ(kx_camera_open_sdk(), 0);
 
+    auto texts = log.texts_of("KEXON_ORU_CAMERA_SDK");
     for (const char* line : {
              " input : bogus!",
              "Enter send_get_command_internal()with command 'bogus'",
@@ -263,12 +224,16 @@ TEST_F(CameraLifecycle, LogLinesCarryTheseTexts)
              "Call sdk 'arm' size = 20480",
              "Leaving kx_camera_open_sdk",
          })
-        EXPECT_TRUE(log.has(line)) << line;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
     // Handles and buffers as "%x" writes them: hexadecimal digits only.
     for (const char* pattern : {
              "Call sdk 'arm' memory buffer pointer = [0-9a-f]+",
              "Before 'stop' camera handle = [0-9a-f]+",
              "Close camera handle [0-9a-f]+",
-         })
-        EXPECT_TRUE(log.has_matching(pattern)) << pattern;
+         }) {
+        std::regex expression(pattern);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [&](const std::string& text) { return std::regex_match(text, expression); }))
+            << pattern;
+    }
 }

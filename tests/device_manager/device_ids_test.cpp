@@ -1,6 +1,7 @@
 // The module-name and device-id texts at exact and too-small sizes, and the
 // device-id lists the modules write.
 #include "device_sdk_fixture.h"
+#include "tests/support/named_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,52 +39,53 @@ std::string device_id_list(const std::string& module_ids)
     return list;
 }
 
+// A listing entry point, its whole text (in discovery order, which the
+// directory listing decides) and its answer when the text is cut.
+struct Listing {
+    const char* name;
+    int (*Device_sdk::*call)(char*, int);
+    std::string (*whole_text)(const Device_sdk& sdk);
+    const char* whole_text_in_one_order;
+    int cut_status;
+
+    friend void PrintTo(const Listing& c, std::ostream* out) { *out << c.name; }
+};
+
+const Listing listings[] = {
+    {"module_ids", &Device_sdk::get_device_module_ids, [](const Device_sdk& sdk) { return sdk.module_ids(); },
+     "TEST_DEVICE_A,TEST_DEVICE_B", KX_ERROR_INSUFFICIENT_BUFFER},
+    {"device_ids", &Device_sdk::get_device_ids,
+     [](const Device_sdk& sdk) { return device_id_list(sdk.module_ids()); },
+     "TEST_DEVICE_A:A-0001,A-0002,..TEST_DEVICE_B:B-0001,..", KX_ERROR_INITIALIZATION},
+};
+
+class ListingText : public OpenDeviceSdkTest, public testing::WithParamInterface<Listing> {};
+
+TEST_P(ListingText, IsCutAndTerminatedWithinTheGivenSize)
+{
+    const std::string whole = GetParam().whole_text(sdk);
+    ASSERT_EQ(whole.size(), std::strlen(GetParam().whole_text_in_one_order));
+    auto list = [&](char* buffer, int size) { return (sdk.*GetParam().call)(buffer, size); };
+    const int exact = static_cast<int>(whole.size()) + 1;
+    const int cut = GetParam().cut_status;
+    struct Case {
+        int size;
+        int status;
+        std::string text;
+    };
+    for (const Case& expected : {Case{exact + 10, KX_OK, whole}, Case{exact, KX_OK, whole},
+                                 Case{exact - 1, cut, whole.substr(0, exact - 2)}, Case{5, cut, whole.substr(0, 4)},
+                                 Case{1, cut, ""}, Case{0, cut, ""}, Case{-1, cut, ""}}) {
+        Written written = write_into(list, expected.size);
+        EXPECT_EQ(written.status, expected.status) << "size " << expected.size;
+        EXPECT_EQ(written.text, expected.text) << "size " << expected.size;
+    }
+    EXPECT_EQ(list(nullptr, 64), KX_ERROR_INVALID_POINTER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListingText, testing::ValuesIn(listings), Case_name());
+
 class DeviceIdTextTest : public OpenDeviceSdkTest {};
-
-TEST_F(DeviceIdTextTest, ModuleIdsAreCutAndTerminatedWithinTheGivenSize)
-{
-    std::string names = sdk.module_ids();
-    ASSERT_EQ(names.size(), std::string("TEST_DEVICE_A,TEST_DEVICE_B").size());
-    auto list = [&](char* buffer, int size) { return sdk.get_device_module_ids(buffer, size); };
-    const int exact = static_cast<int>(names.size()) + 1;
-    struct Case {
-        int size;
-        int status;
-        std::string text;
-    };
-    for (const Case& expected : {Case{exact + 10, KX_OK, names}, Case{exact, KX_OK, names},
-                                 Case{exact - 1, KX_ERROR_INSUFFICIENT_BUFFER, names.substr(0, exact - 2)},
-                                 Case{5, KX_ERROR_INSUFFICIENT_BUFFER, names.substr(0, 4)},
-                                 Case{1, KX_ERROR_INSUFFICIENT_BUFFER, ""}, Case{0, KX_ERROR_INSUFFICIENT_BUFFER, ""},
-                                 Case{-1, KX_ERROR_INSUFFICIENT_BUFFER, ""}}) {
-        Written written = write_into(list, expected.size);
-        EXPECT_EQ(written.status, expected.status) << "size " << expected.size;
-        EXPECT_EQ(written.text, expected.text) << "size " << expected.size;
-    }
-    EXPECT_EQ(sdk.get_device_module_ids(nullptr, 64), KX_ERROR_INVALID_POINTER);
-}
-
-TEST_F(DeviceIdTextTest, DeviceIdsListEveryModuleAndAreCutWithinTheGivenSize)
-{
-    std::string ids = device_id_list(sdk.module_ids());
-    ASSERT_EQ(ids.size(), std::string("TEST_DEVICE_A:A-0001,A-0002,..TEST_DEVICE_B:B-0001,..").size());
-    auto list = [&](char* buffer, int size) { return sdk.get_device_ids(buffer, size); };
-    const int exact = static_cast<int>(ids.size()) + 1;
-    struct Case {
-        int size;
-        int status;
-        std::string text;
-    };
-    for (const Case& expected : {Case{1024, KX_OK, ids}, Case{exact, KX_OK, ids},
-                                 Case{exact - 1, KX_ERROR_INITIALIZATION, ids.substr(0, exact - 2)},
-                                 Case{1, KX_ERROR_INITIALIZATION, ""}, Case{0, KX_ERROR_INITIALIZATION, ""},
-                                 Case{-5, KX_ERROR_INITIALIZATION, ""}}) {
-        Written written = write_into(list, expected.size);
-        EXPECT_EQ(written.status, expected.status) << "size " << expected.size;
-        EXPECT_EQ(written.text, expected.text) << "size " << expected.size;
-    }
-    EXPECT_EQ(sdk.get_device_ids(nullptr, 64), KX_ERROR_INVALID_POINTER);
-}
 
 TEST_F(DeviceIdTextTest, ModuleGetsRoomForEightFullDeviceIds)
 {

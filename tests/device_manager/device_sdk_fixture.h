@@ -7,14 +7,13 @@
 #include "kx_module_interface.h"
 #include "platform/dynamic_library.h"
 #include "test_module_state.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <string>
-#include <vector>
 
 // The directory of this test program: the layout without a kernel.
 inline std::filesystem::path no_kernel_directory()
@@ -99,20 +98,12 @@ private:
     Test_module_state* state_ = nullptr;
 };
 
-struct Log_line {
-    int level;
-    std::string module_id;
-    std::string function;
-    std::string text;
-};
-
 // The fixture layout's device manager, not yet opened, with every test module's
 // record reset and every line logged captured. The SDK is closed at the end.
-class DeviceSdkTest : public ::testing::Test {
+class DeviceSdkTest : public ::testing::Test, protected Log_capture {
 protected:
     void SetUp() override
     {
-        oru_logger_set_line_hook(capture, this);
         for (const char* base : {"test_device_a", "test_device_b", "test_device_failing", "test_other_type",
                                  "test_null_type", "test_no_type"}) {
             auto& module = modules_[base] = std::make_unique<Test_module>(fixture_directory(), base);
@@ -122,39 +113,15 @@ protected:
         live_logs_before = oru_logger_live_logs();
     }
 
-    void TearDown() override
-    {
-        sdk.close_sdk();
-        oru_logger_set_line_hook(nullptr, nullptr);
-    }
+    void TearDown() override { sdk.close_sdk(); }
 
     Test_module& module(const std::string& base) { return *modules_.at(base); }
-
-    std::vector<Log_line> lines_saying(const std::string& text)
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<Log_line> found;
-        for (const Log_line& line : lines_)
-            if (line.text == text)
-                found.push_back(line);
-        return found;
-    }
 
     Device_sdk sdk{fixture_directory()};
     int live_logs_before = 0;
 
 private:
-    static void capture(void* context, int level, const char* module_id, const char*, const char*, int,
-                        const char* function_name, const char* text)
-    {
-        auto* test = static_cast<DeviceSdkTest*>(context);
-        std::lock_guard lock(test->mutex_);
-        test->lines_.push_back({level, module_id, function_name, text});
-    }
-
     std::map<std::string, std::unique_ptr<Test_module>> modules_;
-    std::mutex mutex_;
-    std::vector<Log_line> lines_;
 };
 
 // The same, opened; the module ids of the fixture are TEST_DEVICE_A and TEST_DEVICE_B.

@@ -5,34 +5,22 @@
 #include "kexon_oru_logger.h"
 #include "kx_module_interface.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
-struct Log_line {
-    int level;
-    std::string module_id;
-    std::string file;
-    int line;
-    std::string function;
-    std::string text;
-};
-
-class KernelTest : public ::testing::Test {
+class KernelTest : public ::testing::Test, protected Log_capture {
 protected:
     void SetUp() override
     {
-        oru_logger_set_line_hook(capture, this);
         library = platform::Library(platform::module_file_name("kexon_unified_sdk_kernel"));
         ASSERT_TRUE(library);
     }
 
     void TearDown() override
     {
-        oru_logger_set_line_hook(nullptr, nullptr);
         oru_logger_fail_get_log(0);
         oru_logger_fail_log(0);
         library.reset();
@@ -61,35 +49,7 @@ protected:
         return entry<kx_get_mod_attribute_value_fn>("kx_get_mod_attribute_value")("dynamic memory allocated");
     }
 
-    std::vector<Log_line> lines()
-    {
-        std::lock_guard lock(mutex);
-        return captured;
-    }
-
-    // Captured lines with this text.
-    std::vector<Log_line> lines_saying(const std::string& text)
-    {
-        std::vector<Log_line> found;
-        for (const Log_line& line : lines())
-            if (line.text == text)
-                found.push_back(line);
-        return found;
-    }
-
     platform::Library library;
-
-private:
-    static void capture(void* context, int level, const char* module_id, const char*, const char* file_name,
-                        int line, const char* function_name, const char* text)
-    {
-        auto* test = static_cast<KernelTest*>(context);
-        std::lock_guard lock(test->mutex);
-        test->captured.push_back({level, module_id, file_name, line, function_name, text});
-    }
-
-    std::mutex mutex;
-    std::vector<Log_line> captured;
 };
 
 // The kernel initialised for the whole test.

@@ -20,3 +20,22 @@ TEST(PageMemory, BlocksArePageAlignedZeroedAndWritable)
     }
     EXPECT_FALSE(platform::page_free(nullptr, 1));
 }
+
+TEST(PageMemory, AvailablePhysicalMemoryIsKnownAndBelowWhatAddressesReach)
+{
+    std::uint64_t available = platform::available_physical_memory();
+    EXPECT_GT(available, 0u);
+    EXPECT_LT(available, std::uint64_t{1} << 48);
+}
+
+TEST(PageMemoryDeathTest, AGuardPageFaultsOnTheFirstByteBehindABuffer)
+{
+    std::size_t page = platform::page_size();
+    auto* block = static_cast<unsigned char*>(platform::page_alloc(2 * page));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(platform::page_guard(block + page, page));
+    volatile unsigned char* bytes = block;
+    bytes[page - 1] = 1;
+    EXPECT_DEATH(bytes[page] = 1, "");
+    EXPECT_TRUE(platform::page_free(block, 2 * page));
+}

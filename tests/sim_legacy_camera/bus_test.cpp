@@ -86,10 +86,14 @@ TEST_F(Rack, LibrarySeesOnlyItsPluggedCamerasInPortOrder) {
 
 TEST_F(Rack, ForcedCountIsAnsweredUntilLifted) {
     ASSERT_EQ(kx_sim_legacy_camera_plug(make(KX_SIM_LEGACY_ETHERNET)), 1);
+    int count = 0;
+    EXPECT_EQ(kx_sim_legacy_link_forced_count(KX_SIM_LEGACY_ETHERNET, &count), 0);
     ASSERT_EQ(kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_ETHERNET, 1, -1), 1);
-    EXPECT_EQ(kx_sim_legacy_link_ports(KX_SIM_LEGACY_ETHERNET, nullptr, 0), -1);
+    EXPECT_EQ(kx_sim_legacy_link_forced_count(KX_SIM_LEGACY_ETHERNET, &count), 1);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(kx_sim_legacy_link_ports(KX_SIM_LEGACY_ETHERNET, nullptr, 0), 1);  // the cameras are still there
     ASSERT_EQ(kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_ETHERNET, 0, 0), 1);
-    EXPECT_EQ(kx_sim_legacy_link_ports(KX_SIM_LEGACY_ETHERNET, nullptr, 0), 1);
+    EXPECT_EQ(kx_sim_legacy_link_forced_count(KX_SIM_LEGACY_ETHERNET, &count), 0);
     EXPECT_EQ(kx_sim_legacy_force_camera_count(7, 1, 3), 0);
 }
 

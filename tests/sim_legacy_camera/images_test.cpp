@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "legacy_link.h"
@@ -319,6 +321,23 @@ TEST_F(Images, PacedCameraDropsWhatIsNotReadInTime) {
         last = image->info.frame;
     }
     EXPECT_GT(last, 4u);  // the dropped frames left gaps
+}
+
+TEST_F(Images, InterruptEndsAWait) {
+    start(small());
+    std::atomic<int> outcome{99};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        kx_sim_legacy_image_info info{};
+        outcome = kx_sim_legacy_link_wait_image(link, 60000, &info);
+    });
+    EXPECT_TRUE(eventually([&] {
+        kx_sim_legacy_link_interrupt(link);  // the waiter may not be waiting yet: again until it returns
+        return outcome != 99;
+    }));
+    waiter.join();
+    EXPECT_EQ(outcome, KX_SIM_LEGACY_IMAGE_NONE);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 TEST_F(Images, SmallBufferTakesThePartThatFits) {

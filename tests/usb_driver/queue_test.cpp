@@ -1,5 +1,6 @@
 // Ring and completion-port queues: order, capacity, timed waits, close with a waiter.
 #include "platform/event.h"
+#include "tests/support/named_case.h"
 #include "usb_driver/t_queue.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ using clock_type = std::chrono::steady_clock;
 struct Queue_kind {
     const char* name;
     std::uint32_t kind;
+
+    friend void PrintTo(const Queue_kind& c, std::ostream* out) { *out << c.name; }
 };
 
 class Queues : public ::testing::TestWithParam<Queue_kind> {
@@ -26,7 +29,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Queues,
                          ::testing::Values(Queue_kind{"ring", T_QUEUE_RING}, Queue_kind{"port", T_QUEUE_PORT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         Case_name());
 
 TEST_P(Queues, ValuesComeOutInTheOrderTheyWentIn)
 {

@@ -1,0 +1,19 @@
+#include "legacy_sdk/colour/channel_table.h"
+
+#include "legacy_sdk/colour/output_table.h"
+
+namespace oru {
+
+std::shared_ptr<const Channel_table> copy_channel_table(const std::uint32_t* values, std::uint32_t channels,
+                                                        std::int32_t bits)
+{
+    if (!values || bits < 0 || !valid_bit_depth(static_cast<std::uint32_t>(bits)))
+        return nullptr;
+    auto table = std::make_shared<Channel_table>();
+    table->channels = channels;
+    table->entries = 1u << bits;
+    table->values.assign(values, values + static_cast<std::uint64_t>(channels) * table->entries);
+    return table;
+}
+
+}  // namespace oru

@@ -1,0 +1,63 @@
+// Framing of the legacy cameras' datagrams, both directions: byte 0 the
+// datagram id, bytes 1-2 the payload length as a big-endian u16, then the
+// payload.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "datagram/time_source.h"
+
+class ICameraInterface;
+
+namespace oru {
+
+enum : std::uint8_t { DATAGRAM_ID_REGISTER_TABLE = 0, DATAGRAM_ID_TEXT = 9 };
+
+constexpr std::size_t datagram_header_size = 3;
+
+// Each read waits this long; a stage of reads gives up after its budget.
+constexpr std::uint32_t datagram_read_timeout_ms = 500;
+constexpr std::uint32_t datagram_stage_budget_ms = 5000;
+
+inline std::uint16_t big_endian16(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
+}
+
+inline void put_big_endian16(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value >> 8);
+    at[1] = static_cast<std::uint8_t>(value);
+}
+
+inline std::uint32_t little_endian32(const std::uint8_t* at)
+{
+    return std::uint32_t{at[0]} | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) |
+           (std::uint32_t{at[3]} << 24);
+}
+
+inline void put_little_endian32(std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Payload length of a received header.
+inline std::uint32_t datagram_payload_length(const std::uint8_t* header)
+{
+    return big_endian16(header + 1);
+}
+
+struct Stage_result {
+    bool complete = false;
+    std::uint32_t received = 0;
+};
+
+// Receives exactly count bytes: asks RecvData for all that is missing with a
+// 500 ms time-out until nothing is, and fails once a call ends more than
+// 5000 ms after the stage began. A camera that answers more than was asked
+// fails the stage too.
+Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count);
+
+}  // namespace oru

@@ -1,0 +1,97 @@
+// The host's mirror of a camera's register table, and the register-table
+// exchanges with the camera through its camera-interface object.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "datagram/time_source.h"
+#include "register_table/register_datagrams.h"
+#include "register_table/sync_table_types.h"
+#include "unified_sdk_kernel/logger_record.h"
+
+class ICameraInterface;
+
+namespace oru {
+
+// Thread contract: any thread. Exchanges with the camera hold the table's
+// exchange lock for their whole length, so they never interleave; flags and
+// values are atomics and attribute copies have a lock of their own, so
+// reading them never waits for the camera.
+class SyncTable {
+public:
+    // group_id is the camera's instance name; time is the system's unless a test replaces it.
+    explicit SyncTable(const char* group_id, TimeSource& time = system_time_source());
+    SyncTable(const SyncTable&) = delete;
+    SyncTable& operator=(const SyncTable&) = delete;
+
+    // Not owned; set before the first exchange.
+    void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
+
+    // out: a u32 for value entries, at least 32 bytes for buffer entries
+    // (is_buffer_index); may be null. Tries a read up to four times.
+    virtual bool Get(int index, void* out);
+    // Writes the first count bytes of data (at most 246).
+    virtual bool Set(int index, const void* data, std::uint32_t count);
+    virtual bool Set(int index, std::uint32_t value);
+    virtual bool ReservedTrue();
+    virtual bool GetTargetValue(int index, std::uint32_t* out);
+    // Read from the camera once, then the held copy.
+    virtual bool GetAttribute(int index, SyncTableAttribute* out);
+    virtual int ReservedZero();
+    // Host-side limits that replace the camera's; the default becomes the held value.
+    virtual bool OverloadAttr(int index, const SyncTableAttribute* attribute);
+    virtual std::uint32_t GetFlags(int index);
+    virtual bool SetFlags(int index, std::uint32_t flags);
+    virtual ~SyncTable();
+
+    std::uint32_t LastExceptionCode() const { return m_LastException; }
+    bool IsRunning() const { return m_Running != 0; }
+
+private:
+    // What a reply must carry: a value (exactly 4 bytes), or bytes for a
+    // buffer (exactly exact_length of them when that is not 0, else as many
+    // as come, cut to buffer_size); delivered tells how many landed.
+    struct Reply_wanted {
+        std::uint32_t* value = nullptr;
+        std::uint8_t* buffer = nullptr;
+        std::uint32_t buffer_size = 0;
+        std::uint32_t exact_length = 0;
+        std::uint32_t delivered = 0;
+    };
+
+    struct Entry {
+        SyncTableAttribute attribute;                     // guarded by m_AttributeLock
+        std::unique_ptr<SyncTableAttribute> overloaded;  // guarded by m_AttributeLock
+        std::atomic<std::uint32_t> flags{SYNC_TABLE_FLAG_ATTR_UNREAD};
+        std::atomic<std::uint32_t> target{0};
+        std::atomic<std::uint32_t> value{0};
+        std::uint32_t read_time = 0;       // guarded by m_Lock
+        std::uint32_t attribute_time = 0;  // guarded by m_Lock
+    };
+
+    bool CommandSend(std::uint8_t command, int index, std::uint32_t value);
+    bool CommandSend(int index, const void* data, std::uint32_t count);
+    bool CommandRecv(std::uint8_t command, Reply_wanted& wanted);
+    bool Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value);
+    // One datagram, header then payload; false on a time-out or an over-long payload.
+    bool ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
+                         const char* header_timeout_text, const char* payload_timeout_text);
+    bool ReadFromCamera(int index, void* out);
+    bool WriteToCamera(int index, std::uint32_t value);
+    SyncTableAttribute HeldAttribute(int index) const;
+
+    ICameraInterface* m_Camera = nullptr;
+    TimeSource& m_Time;
+    std::mutex m_Lock;
+    mutable std::mutex m_AttributeLock;
+    std::array<Entry, SYNC_TABLE_SELECT_MAX> m_Entries;
+    std::atomic<std::uint32_t> m_Running{0};
+    std::atomic<std::uint32_t> m_LastException{0};
+    kx::Logger_record m_Logger;
+};
+
+}  // namespace oru

@@ -1,0 +1,45 @@
+// Text commands to a legacy camera and its text replies, in datagrams of id 9.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "datagram/time_source.h"
+#include "unified_sdk_kernel/logger_record.h"
+
+class ICameraInterface;
+
+namespace oru {
+
+// Longest text a datagram carries.
+constexpr std::size_t text_command_max = 250;
+// Longest reply payload accepted.
+constexpr std::uint32_t text_reply_max = 4095;
+
+// Thread contract: no lock of its own; its owner serialises Send and Recv.
+class TextProtocol {
+public:
+    // group_id is the camera's instance name; time is the system's unless a test replaces it.
+    explicit TextProtocol(const char* group_id, TimeSource& time = system_time_source());
+    TextProtocol(const TextProtocol&) = delete;
+    TextProtocol& operator=(const TextProtocol&) = delete;
+
+    // Not owned; set before the first exchange.
+    void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
+    bool HasCamera() const { return m_Camera != nullptr; }
+
+    // Sends the text as it is: a line end the camera needs is part of it.
+    // True once handed to the camera interface; false without one or for a
+    // text longer than 250 characters.
+    bool Send(const char* text);
+    // Receives one text datagram into out (size bytes, always terminated):
+    // the payload without its last three bytes, cut to fit.
+    bool Recv(char* out, std::size_t size);
+
+private:
+    ICameraInterface* m_Camera = nullptr;
+    TimeSource& m_Time;
+    kx::Logger_record m_Logger;
+};
+
+}  // namespace oru

@@ -1,0 +1,57 @@
+// One camera-interface library: the cameras it sees (camera index -> the
+// simulator's port, kept in the order the library met them), the objects it
+// made, and the connection events it relays to the camera manager and to the
+// objects of the camera concerned (8 disconnect and 9 reconnect). Events come
+// on the simulator's event thread, which the library listens to from the
+// first object or connection callback until lib_unload.
+// Thread-safe.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oru_camera_interface.h"
+#include "outside/camera_interface/sim_camera_interface.h"
+
+namespace camera_interface {
+
+class Interface_library {
+public:
+    explicit Interface_library(int interface_type) : interface_type_(interface_type) {}
+    // Unloaded without lib_unload: the events end here (objects left over are destroyed).
+    ~Interface_library() { unload(); }
+    Interface_library(const Interface_library&) = delete;
+    Interface_library& operator=(const Interface_library&) = delete;
+
+    // Looks for cameras again: the count to report (a count a test forced, such as -1, is passed on).
+    int count_cameras();
+    // Null when the index names no camera.
+    ICameraInterface* create(int index);
+    // Ignores objects this library did not make.
+    void destroy(ICameraInterface* camera);
+    // A text of the camera (kx_sim_legacy_link.h's KX_SIM_LEGACY_TEXT_*); nullopt when the index names none.
+    std::optional<std::string> text(int index, int which);
+    void set_connection_callback(OruConnectionCallback callback, int context);
+    // Ends the connection events; called before the library is unloaded.
+    void unload();
+
+private:
+    static void heard(int event, int port, void* library);
+    void relay(int event, int port);
+    std::optional<int> port_of(int index);
+    void listen();  // with mutex_ held
+
+    const int interface_type_;
+    std::mutex mutex_;  // guards everything below; never held while a handler runs
+    std::vector<int> ports_;  // by camera index
+    std::map<ICameraInterface*, std::unique_ptr<Sim_camera_interface>> objects_;
+    OruConnectionCallback callback_ = nullptr;
+    int callback_context_ = 0;
+    int listener_ = 0;
+};
+
+}  // namespace camera_interface

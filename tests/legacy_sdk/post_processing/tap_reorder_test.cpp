@@ -1,0 +1,108 @@
+#include "legacy_sdk/post_processing/tap_reorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using post_processing::Geometry;
+using post_processing::reorder_four_taps;
+using post_processing::reorder_two_taps;
+using Samples = std::vector<std::uint16_t>;
+
+enum : std::uint16_t { L0 = 10, L1, L2, L3, R0 = 20, R1, R2, R3 };
+
+struct Two_tap_case {
+    const char* name;
+    std::uint32_t width;
+    Samples row_sent;
+    Samples row_placed;
+};
+
+TEST(TapReorder, TwoTapsPutTheRightTapBackwardsFromTheRightEdge)
+{
+    const Two_tap_case cases[] = {
+        {"width 6", 6, {L0, R0, L1, R1, L2, R2}, {L0, L1, L2, R2, R1, R0}},
+        {"width 2", 2, {L0, R0}, {L0, R0}},
+        {"odd width: the last sample fills the middle", 7, {L0, R0, L1, R1, L2, R2, 99},
+         {L0, L1, L2, 99, R2, R1, R0}},
+        {"width 1", 1, {99}, {99}},
+    };
+    for (const Two_tap_case& c : cases) {
+        Samples pixels = c.row_sent;
+        pixels.insert(pixels.end(), c.row_sent.begin(), c.row_sent.end());
+        Samples scratch(c.width);
+        ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{c.width, 2}, scratch)) << c.name;
+        Samples expected = c.row_placed;
+        expected.insert(expected.end(), c.row_placed.begin(), c.row_placed.end());
+        EXPECT_EQ(pixels, expected) << c.name;
+    }
+}
+
+TEST(TapReorder, TwoTapRowsWiderThan4096SamplesAreReorderedWhole)
+{
+    constexpr std::uint32_t width = 6000;
+    Samples pixels(width);
+    std::iota(pixels.begin(), pixels.end(), std::uint16_t{0});
+    Samples scratch(width);
+    ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{width, 1}, scratch));
+    for (std::uint32_t i = 0; i < width / 2; ++i) {
+        ASSERT_EQ(pixels[i], 2 * i) << i;
+        ASSERT_EQ(pixels[width - 1 - i], 2 * i + 1) << i;
+    }
+}
+
+TEST(TapReorder, TwoTapsRefuseARowScratchShorterThanARow)
+{
+    Samples pixels{L0, R0, L1, R1};
+    Samples scratch(3);
+    EXPECT_FALSE(reorder_two_taps(pixels.data(), Geometry{4, 1}, scratch));
+    EXPECT_EQ(pixels, (Samples{L0, R0, L1, R1}));
+}
+
+// The group sent at (row pair r, step i) is tagged 100 r + 10 i + quadrant.
+Samples four_tap_stream(Geometry image)
+{
+    Samples sent;
+    for (std::uint32_t r = 0; r < image.height / 2; ++r)
+        for (std::uint32_t i = 0; i < image.width / 2; ++i)
+            for (std::uint16_t q = 0; q < 4; ++q)
+                sent.push_back(static_cast<std::uint16_t>(100 * r + 10 * i + q));
+    sent.resize(image.samples(), 7);
+    return sent;
+}
+
+struct Four_tap_case {
+    const char* name;
+    Geometry image;
+    Samples placed;
+};
+
+TEST(TapReorder, FourTapsFillTheQuadrantsFromTheCornersInward)
+{
+    const Four_tap_case cases[] = {
+        {"4 x 4", {4, 4}, {0, 10, 11, 1, 100, 110, 111, 101, 102, 112, 113, 103, 2, 12, 13, 3}},
+        {"odd width: middle column 0", {3, 2}, {0, 0, 1, 2, 0, 3}},
+        {"odd height: middle row 0", {2, 3}, {0, 1, 0, 0, 2, 3}},
+        {"one row: nothing but the middle row", {2, 1}, {0, 0}},
+    };
+    for (const Four_tap_case& c : cases) {
+        const Samples sent = four_tap_stream(c.image);
+        Samples out(c.image.samples(), 55);
+        ASSERT_TRUE(reorder_four_taps(sent.data(), c.image, out)) << c.name;
+        EXPECT_EQ(out, c.placed) << c.name;
+    }
+}
+
+TEST(TapReorder, FourTapsRefuseAScratchSmallerThanTheImage)
+{
+    const Samples sent = four_tap_stream({4, 4});
+    Samples out(15, 55);
+    EXPECT_FALSE(reorder_four_taps(sent.data(), Geometry{4, 4}, out));
+    EXPECT_EQ(out, Samples(15, 55));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The register table against the simulated legacy camera: reads, writes,
+// attributes, the camera's exceptions, time-outs with retries and damaged replies.
+#include "register_table/sync_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/legacy_sdk/support/link_camera.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class Sim_table : public ::testing::Test {
+protected:
+    explicit Sim_table(kx_sim_legacy_camera_config config = Simulated_camera::usb_config()) : sim(config)
+    {
+        table.SetCamera(&interface);
+    }
+
+    void inject(int fault, int value, int times)
+    {
+        ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim.camera(), 0, fault, value, times), 1);
+    }
+
+    Simulated_camera sim;
+    Fake_time time;
+    Link_camera interface{sim.link(), &time};
+    oru::SyncTable table{"camera 0", time};
+};
+
+TEST_F(Sim_table, ValuesAndTextsReadAsTheCameraHoldsThem)
+{
+    std::uint32_t width = 0, height = 0, bits = 0;
+    ASSERT_TRUE(table.Get(oru::H_SIZE, &width));
+    ASSERT_TRUE(table.Get(oru::V_SIZE, &height));
+    ASSERT_TRUE(table.Get(oru::BITS_PER_PIXEL, &bits));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_EQ(bits, 14u);
+    char model[64] = {}, serial[64] = {};
+    ASSERT_TRUE(table.Get(oru::HW_MODEL, model));
+    ASSERT_TRUE(table.Get(oru::SERIAL_NUMBER, serial));
+    EXPECT_STREQ(model, "M613");
+    EXPECT_STREQ(serial, "LC0001");
+    EXPECT_EQ(sim.requests(), (Strings{"GET 13", "GET 14", "GET 40", "GET 3", "GET 4"}));
+}
+
+TEST_F(Sim_table, AWriteReachesTheCameraAndReadsBack)
+{
+    ASSERT_TRUE(table.Set(oru::EXPOSURE_TIME, 25000u));
+    EXPECT_EQ(sim.camera_register(oru::EXPOSURE_TIME), 25000u);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(table.Get(oru::EXPOSURE_TIME, &value));
+    EXPECT_EQ(value, 25000u);
+    EXPECT_EQ(sim.requests(), (Strings{"SET 9 25000", "GET 9"}));
+}
+
+TEST_F(Sim_table, AByteWriteReachesTheCamera)
+{
+    const std::uint32_t pair[2] = {13, 7};
+    EXPECT_TRUE(table.Set(oru::HOST_PORT_PROTOCOL, pair, sizeof pair));
+    EXPECT_EQ(sim.requests(), (Strings{"SET 0 bytes 8"}));
+}
+
+TEST_F(Sim_table, AttributesComeFromTheCameraOnce)
+{
+    oru::SyncTableAttribute attribute;
+    ASSERT_TRUE(table.GetAttribute(oru::H_ROI_PIXELS, &attribute));
+    EXPECT_STREQ(attribute.name, "H_ROI_PIXELS");
+    EXPECT_EQ(attribute.max, 640);
+    ASSERT_TRUE(table.GetAttribute(oru::H_ROI_PIXELS, &attribute));
+    EXPECT_EQ(sim.requests(), (Strings{"ATTR 18"}));
+}
+
+TEST_F(Sim_table, AWriteToTheReadOnlyTemperatureCountsAsDoneOnTheHost)
+{
+    std::uint32_t before = sim.camera_register(oru::SENSOR_TEMP);
+    EXPECT_TRUE(table.Set(oru::SENSOR_TEMP, before + 5));
+    EXPECT_EQ(sim.camera_register(oru::SENSOR_TEMP), before);
+    table.SetFlags(oru::SENSOR_TEMP, oru::SYNC_TABLE_FLAG_LOCKED);
+    std::uint32_t held = 0;
+    table.Get(oru::SENSOR_TEMP, &held);
+    EXPECT_EQ(held, before + 5);
+}
+
+TEST_F(Sim_table, AColourRegisterOfAMonochromeCameraIsABadIndexReadOnce)
+{
+    char type[64] = {};
+    EXPECT_FALSE(table.Get(oru::CFA_TYPE, type));
+    EXPECT_EQ(table.LastExceptionCode(), 20u);
+    EXPECT_EQ(sim.requests(), (Strings{"GET 77"}));
+}
+
+TEST_F(Sim_table, AnInjectedBadIndexFailsAndEveryOtherExceptionPasses)
+{
+    for (int code : {17, 18, 19, 20, 21, 22}) {
+        inject(KX_SIM_LEGACY_FAULT_EXCEPTION, code, 1);
+        std::uint32_t value = 0;
+        EXPECT_EQ(table.Get(oru::V_SIZE, &value), code != 20) << code;
+        EXPECT_EQ(value, code == 20 ? 0u : 480u) << code;
+    }
+    EXPECT_EQ(sim.requests().size(), 6u);
+}
+
+TEST_F(Sim_table, AReplyThatNeverComesIsAskedFourTimes)
+{
+    inject(KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 4);
+    std::uint32_t value = 0;
+    EXPECT_FALSE(table.Get(oru::V_SIZE, &value));
+    EXPECT_EQ(sim.requests(), (Strings{"GET 14", "GET 14", "GET 14", "GET 14"}));
+    EXPECT_EQ(time.pauses(), (std::vector<std::uint32_t>{100, 100, 100}));
+}
+
+TEST_F(Sim_table, AMissedReplyIsMadeUpByTheNextAttempt)
+{
+    inject(KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 3);
+    std::uint32_t value = 0;
+    EXPECT_TRUE(table.Get(oru::V_SIZE, &value));
+    EXPECT_EQ(value, 480u);
+    EXPECT_EQ(sim.requests().size(), 4u);
+}
+
+TEST_F(Sim_table, AnUnansweredWriteIsSentOnce)
+{
+    inject(KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 1);
+    EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 100u));
+    EXPECT_EQ(sim.requests(), (Strings{"SET 9 100"}));
+}
+
+TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
+{
+    const std::pair<int, const char*> faults[] = {
+        {KX_SIM_LEGACY_FAULT_SHORT_REPLY, "short"},     {KX_SIM_LEGACY_FAULT_LONG_REPLY, "long"},
+        {KX_SIM_LEGACY_FAULT_WRONG_ECHO, "wrong echo"}, {KX_SIM_LEGACY_FAULT_DATA_LENGTH, "data length"},
+    };
+    for (const auto& [fault, name] : faults) {
+        inject(fault, 0, 1);
+        std::uint32_t value = 0;
+        EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << name;
+        EXPECT_EQ(value, 640u) << name;
+    }
+    EXPECT_EQ(sim.requests().size(), 8u);
+}
+
+TEST_F(Sim_table, RepliesCutOrTooLongForADatagramFailTheRead)
+{
+    for (int fault : {KX_SIM_LEGACY_FAULT_TRUNCATED, KX_SIM_LEGACY_FAULT_OVERSIZE}) {
+        inject(fault, 0, 4);
+        std::uint32_t value = 7;
+        EXPECT_FALSE(table.Get(oru::H_SIZE, &value)) << fault;
+        EXPECT_EQ(value, 7u) << fault;
+    }
+}
+
+TEST_F(Sim_table, ATextEntryLongerThanItsBufferIsCut)
+{
+    inject(KX_SIM_LEGACY_FAULT_LONG_REPLY, 0, 1);
+    std::uint8_t serial[40];
+    std::memset(serial, 0xEE, sizeof serial);
+    EXPECT_TRUE(table.Get(oru::SERIAL_NUMBER, serial));
+    EXPECT_EQ(serial[32], 0xEE);
+}
+
+TEST_F(Sim_table, AnUnpluggedCameraTakesNoRequest)
+{
+    ASSERT_EQ(kx_sim_legacy_camera_unplug(sim.camera()), 1);
+    EXPECT_FALSE(table.Get(oru::H_SIZE, nullptr));
+    EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 1u));
+    EXPECT_TRUE(time.pauses().empty());
+}
+
+TEST(Sim_table_real_time, AReplyLateByMoreThanOneReadArrivesWithinItsStage)
+{
+    Simulated_camera sim(Simulated_camera::usb_config());
+    Link_camera interface(sim.link(), nullptr);
+    oru::SyncTable table("camera 0");
+    table.SetCamera(&interface);
+    ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim.camera(), 0, KX_SIM_LEGACY_FAULT_DELAY, 700, 1), 1);
+    std::uint32_t value = 0;
+    EXPECT_TRUE(table.Get(oru::H_SIZE, &value));
+    EXPECT_EQ(value, 640u);
+    EXPECT_EQ(sim.requests().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// A register table talking to a scripted camera on a fake clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "register_table/sync_table.h"
+#include "tests/legacy_sdk/support/captured_log.h"
+#include "tests/legacy_sdk/support/scripted_camera.h"
+
+inline Bytes le32(std::uint32_t value)
+{
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+// A reply datagram carrying data, framed as the camera frames it.
+inline Bytes reply(std::uint8_t command, const Bytes& data)
+{
+    auto payload = static_cast<std::uint32_t>(3 + data.size());
+    Bytes datagram{0,
+                   static_cast<std::uint8_t>(payload >> 8),
+                   static_cast<std::uint8_t>(payload),
+                   command,
+                   static_cast<std::uint8_t>(data.size() >> 8),
+                   static_cast<std::uint8_t>(data.size())};
+    datagram.insert(datagram.end(), data.begin(), data.end());
+    return datagram;
+}
+
+inline Bytes value_reply(std::uint8_t command, std::uint32_t value) { return reply(command, le32(value)); }
+inline Bytes no_exception() { return {0, 0, 0}; }
+inline Bytes exception(std::uint8_t code) { return {0, 0, 3, 0, 0, code}; }
+
+inline Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Table_fixture : public ::testing::Test {
+protected:
+    Table_fixture() { table.SetCamera(&camera); }
+
+    // Every request is answered with these bytes.
+    void answer_each(const Bytes& bytes)
+    {
+        camera.on_send = [bytes](Scripted_camera& scripted, const Bytes&) { scripted.queue(bytes); };
+    }
+    // Every request is answered by reply_for(request).
+    void answer_with(std::function<Bytes(const Bytes&)> reply_for)
+    {
+        camera.on_send = [reply_for](Scripted_camera& scripted, const Bytes& request) {
+            scripted.queue(reply_for(request));
+        };
+    }
+    std::size_t requests() const { return camera.sent().size(); }
+
+    Captured_log log;
+    Fake_time time;
+    Scripted_camera camera{time};
+    oru::SyncTable table{"camera 0", time};
+};

@@ -1,0 +1,60 @@
+// Every line the logger stand-in is given while a Captured_log lives.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kexon_oru_logger.h"
+
+// Thread contract: lines arrive from any thread; read them once those threads are done.
+class Captured_log {
+public:
+    struct Line {
+        int level;
+        std::string module_id;
+        std::string group_id;
+        std::string file_name;
+        std::string function_name;
+        std::string text;
+    };
+
+    Captured_log() { oru_logger_set_line_hook(&Captured_log::capture, this); }
+    ~Captured_log() { oru_logger_set_line_hook(nullptr, nullptr); }
+    Captured_log(const Captured_log&) = delete;
+    Captured_log& operator=(const Captured_log&) = delete;
+
+    std::vector<Line> lines() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return lines_;
+    }
+    // Lines whose text is exactly text.
+    std::vector<Line> with_text(const std::string& text) const
+    {
+        std::vector<Line> found;
+        for (const Line& line : lines())
+            if (line.text == text)
+                found.push_back(line);
+        return found;
+    }
+    bool has(int level, const std::string& text) const
+    {
+        for (const Line& line : with_text(text))
+            if (line.level == level)
+                return true;
+        return false;
+    }
+
+private:
+    static void capture(void* context, int level, const char* module_id, const char* group_id, const char* file_name,
+                        int, const char* function_name, const char* text)
+    {
+        auto* log = static_cast<Captured_log*>(context);
+        std::lock_guard<std::mutex> hold(log->lock_);
+        log->lines_.push_back({level, module_id, group_id, file_name, function_name, text});
+    }
+
+    mutable std::mutex lock_;
+    std::vector<Line> lines_;
+};
