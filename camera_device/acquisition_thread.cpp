@@ -15,9 +15,12 @@ void acq_function(std::uint64_t argument)
     const Transport* t = transport();
     Frame_assembler assembler;
     Unit unit(camera.unit.data(), unit_words);
+    std::optional<Frame_geometry> armed;  // read once per frame, at its start
     while (t && t->dev_read(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes), camera.unit.data(),
                             platform::infinite_wait)) {
-        if (auto frame = assembler.feed(unit, camera.slots.accepting()))
+        if (Frame_assembler::starts_frame(unit))
+            armed = camera.slots.accepting();
+        if (auto frame = assembler.feed(unit, armed))
             camera.slots.deliver(*frame);
     }
     MODULE_LOG("acq_function() - drv->read() failed\n");

@@ -19,9 +19,11 @@ const std::uint16_t* unit_data(Unit unit) { return unit.data() + 2; }
 
 }  // namespace
 
+bool Frame_assembler::starts_frame(Unit unit) { return unit_word32(unit, 0) == frame_start_prefix; }
+
 std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, const std::optional<Frame_geometry>& geometry)
 {
-    if (unit_word32(unit, 0) == frame_start_prefix) {
+    if (starts_frame(unit)) {
         // A new start ends any frame being gathered, complete or not.
         assembling_ = false;
         auto block = read_metadata_block(unit);

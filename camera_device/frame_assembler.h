@@ -31,9 +31,11 @@ struct Assembled_frame {
 
 class Frame_assembler {
 public:
-    // Takes one unit. geometry is the armed frame geometry (none: not armed, a
-    // frame start is then ignored). Answers the frame this unit completes; it
-    // stays valid until the next call.
+    // Whether a unit starts a frame: only then is the armed geometry needed.
+    static bool starts_frame(Unit unit);
+    // Takes one unit. geometry is the armed frame geometry, used when the unit
+    // starts a frame (none: not armed, the frame start is then ignored).
+    // Answers the frame this unit completes; it stays valid until the next call.
     std::optional<Assembled_frame> feed(Unit unit, const std::optional<Frame_geometry>& geometry);
 
 private:

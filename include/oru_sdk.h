@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kx_export.h"
+
 class ICameraInterface;
 
 // Codes of the last error (0 to 17); camera-interface codes and 19 (colour
@@ -92,3 +94,242 @@ protected:
 
 static_assert(sizeof(OruImage) == 160);
 static_assert(sizeof(OruColorImage) == 192);
+
+// ---------------------------------------------------------------------------
+// Cameras. The virtual tables below are a binary interface shared with
+// applications built separately: the order of operations never changes.
+
+// Parameter ids (ORU_PARAM_*) and attribute ids (ORU_ATTR_*) of
+// GetParameter/SetParameter.
+enum OruParameterId : std::uint32_t {
+    ORU_PARAM_CMD_ID_ATTR_ID = 0, ORU_PARAM_ATTR = 1, ORU_PARAM_PROTOCOL = 2, ORU_PARAM_FW_VER = 3,
+    ORU_PARAM_HW_VER = 4, ORU_PARAM_HW_MODEL = 5, ORU_PARAM_HW_SER_NUM = 6, ORU_PARAM_CAMSTATE = 7,
+    ORU_PARAM_CAM_EXPOSURE_STATE = 8, ORU_PARAM_CAM_TRIGGER_STATE = 9, ORU_PARAM_EXPOSURE_UNIT = 10,
+    ORU_PARAM_EXPOSURE_TIME = 11, ORU_PARAM_ACTUAL_EXPOSURE_TIME = 12, ORU_PARAM_HSIZE = 13, ORU_PARAM_VSIZE = 14,
+    ORU_PARAM_ROI_BIN = 15, ORU_PARAM_FRAME_COUNT = 16, ORU_PARAM_CURRENT_FRAME = 17, ORU_PARAM_OP_MODE = 18,
+    ORU_PARAM_CDS_GAIN_INDEX = 19, ORU_PARAM_VGA_GAIN = 20, ORU_PARAM_GAIN = 21, ORU_PARAM_OPTICAL_BLACK_LEVEL = 22,
+    ORU_PARAM_PIXEL_OFFSET = 23, ORU_PARAM_READOUT_SPEED_INDEX = 24, ORU_PARAM_READOUT_SPEED = 25,
+    ORU_PARAM_FRAME_TIME = 26, ORU_PARAM_FRAME_RATE = 27, ORU_PARAM_COOLING_MODE = 28,
+    ORU_PARAM_COOLING_SETPOINT = 29, ORU_PARAM_TEMPERATURE = 30, ORU_PARAM_QX_OPTION_MODE = 31,
+    ORU_PARAM_TURBO_MODE = 32, ORU_PARAM_XORIGIN = 33, ORU_PARAM_YORIGIN = 34, ORU_PARAM_XPIXELS = 35,
+    ORU_PARAM_YPIXELS = 36, ORU_PARAM_XBIN = 37, ORU_PARAM_YBIN = 38, ORU_PARAM_IMAGE_ACQUISTION_MODE = 39,
+    ORU_PARAM_NAMED_VALUE = 40, ORU_PARAM_TAPS_INDEX = 41, ORU_PARAM_TAPS_VALUE = 42, ORU_PARAM_RESERVED_1 = 43,
+    ORU_PARAM_RESERVED_2 = 44, ORU_PARAM_RESERVED_3 = 45, ORU_PARAM_RESERVED_4 = 46,
+    ORU_PARAM_GLOBAL_CAMERA_NAME = 47, ORU_PARAM_CDS_GAIN_VALUE = 48, ORU_PARAM_PIXEL_SIZE = 49,
+    ORU_PARAM_BITS_PER_PIXEL = 50, ORU_PARAM_BYTES_PER_PIXEL = 51, ORU_PARAM_READOUT_TIME = 52,
+    ORU_PARAM_HW_TRIGGER_ACTIVE = 53, ORU_PARAM_HW_TRIG_SOURCE = 54, ORU_PARAM_HW_TRIG_POLARITY = 55,
+    ORU_PARAM_TAP_BALANCE_ENABLE = 56, ORU_PARAM_DROPPED_FRAMES = 57, ORU_PARAM_EXPOSURE_TIME_US = 58,
+    ORU_PARAM_RESERVED_5 = 59, ORU_PARAM_RESERVED_6 = 60, ORU_PARAM_RESERVED_7 = 61,
+    ORU_PARAM_UPDATE_PARAMETERS = 62, ORU_PARAM_FEATURE_LIST = 63, ORU_PARAM_FEATURE_VALID = 64,
+    ORU_PARAM_NUM_IMAGE_BUFFERS = 65, ORU_PARAM_COLOR_FILTER_TYPE = 66, ORU_PARAM_COLOR_FILTER_PHASE = 67,
+    ORU_PARAM_COLOR_IR_FILTER_TYPE = 68, ORU_PARAM_COLOR_CAMERA_CORRECTION_MATRIX = 69,
+    ORU_PARAM_CCM_OUTPUT_COLOR_SPACE = 70, ORU_PARAM_DEFAULT_WHITE_BALANCE_MATRIX = 71,
+    ORU_PARAM_USB_ENABLE_LED = 72,
+    ORU_MAX_PARAMS = 73
+};
+
+enum OruAttributeId : std::uint32_t {
+    ORU_ATTR_NAME = 0, ORU_ATTR_DATA_TYPE = 1, ORU_ATTR_ARRAY_COUNT = 2, ORU_ATTR_FLAGS = 3,
+    ORU_ATTR_MIN_VALUE = 4, ORU_ATTR_MAX_VALUE = 5, ORU_ATTR_DEFAULT_VALUE = 6
+};
+
+// The selection written to ORU_PARAM_CMD_ID_ATTR_ID before ORU_PARAM_ATTR is read.
+struct OruParameterAttributeId {
+    std::int32_t ParamID = 0;
+    std::int32_t AttrID = 0;
+};
+
+// ORU_PARAM_ROI_BIN.
+struct OruRoiBin {
+    std::uint32_t XOrigin = 0;
+    std::uint32_t YOrigin = 0;
+    std::uint32_t XPixels = 0;
+    std::uint32_t YPixels = 0;
+    std::uint32_t XBin = 1;
+    std::uint32_t YBin = 1;
+};
+
+// Codes of the camera control callback beyond the camera's own events 0 to 5.
+enum OruCameraControlCode : std::int32_t { ORU_CAMERA_CONTROL_DISCONNECT = 6, ORU_CAMERA_CONTROL_RECONNECT = 7 };
+
+// The Ex camera control callback's record: the event's value and its eight values widened.
+struct OruCameraControlEventEx {
+    std::uint32_t value = 0;
+    std::int32_t values[8]{};
+};
+
+// Tap-balance table selections.
+enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BALANCE_SELECT_40MHZ = 1 };
+
+// Application callbacks; all run on the camera-interface library's threads,
+// except the scratchpad callback, which runs on the thread taking a colour image.
+using OruCameraControlCallback = void (*)(std::int32_t code, void* context);
+using OruCameraControlCallbackEx = void (*)(std::int32_t code, OruCameraControlEventEx* event, void* context);
+using OruImageNotificationCallback = void (*)(std::int32_t code, void* context);  // 0 image pending, 1 event 7
+using OruImageCallback = void (*)(void* data, void* context);
+using OruTextCommandCallback = void (*)(const char* reply, void* context);
+using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
+
+// One camera. Take images with GetPendingImage and give each back with
+// FreeImage; the camera is created and destroyed by the SDK.
+class OruCamera {
+public:
+    OruCamera(const OruCamera&) = delete;
+    OruCamera& operator=(const OruCamera&) = delete;
+
+    virtual bool Open() { return true; }                                                      // 0
+    virtual bool Close() { return true; }                                                     // 1
+    virtual bool IsOpen(std::uint32_t* opened) { return opened != nullptr; }                  // 2
+    virtual const char* GetCameraName() { return nullptr; }                                   // 3
+    virtual bool SetCameraName(const char*) { return true; }                                  // 4
+    virtual std::uint32_t GetDataTypeSize(std::uint32_t) { return 0; }                        // 5
+    virtual bool GetParameter(std::uint32_t, std::uint64_t, void*) { return true; }           // 6
+    virtual std::uint32_t GetParameterU32(std::uint32_t) { return 0; }                        // 7
+    virtual bool SetParameterU32(std::uint32_t, std::uint32_t) { return true; }               // 8
+    virtual bool SetParameter(std::uint32_t, const void*) { return true; }                    // 9
+    virtual bool ResetCamera() { return true; }                                               // 10
+    virtual OruImage* GetPendingImage() { return nullptr; }                                   // 11
+    virtual OruImage* GetLastPendingImage() { return nullptr; }                               // 12
+    virtual bool FreeAllPendingImages() { return true; }                                      // 13
+    virtual bool FreeImage(OruImage*) { return false; }                                       // 14
+    virtual bool StartEx(std::uint32_t) { return true; }                                      // 15
+    virtual bool Start() { return true; }                                                     // 16
+    virtual bool Stop() { return true; }                                                      // 17
+    virtual std::uint32_t ReservedCameraA() { return 0; }                                     // 18
+    virtual std::uint32_t ReservedCameraB() { return 0; }                                     // 19
+    virtual std::uint32_t AuxiliaryOperationA(std::uint32_t, std::uint32_t, void*) { return 0; }  // 20
+    virtual bool AuxiliaryOperationB(std::uint32_t, std::uint32_t, void*) { return true; }        // 21
+    virtual bool RewriteExposureTime() { return true; }                                       // 22
+    virtual const char* GetLastErrorName() { return nullptr; }                                // 23
+    virtual std::uint32_t GetLastError() { return 0; }                                        // 24
+    virtual bool ClearLastError() { return true; }                                            // 25
+    virtual bool ReservedCameraC() { return true; }                                           // 26
+    virtual bool SetTextCommand(const char*) { return true; }                                 // 27
+    virtual bool SetTextCommandCallback(OruTextCommandCallback, void*) { return true; }       // 28
+    virtual bool SetCameraControlCallback(OruCameraControlCallback, void*) { return true; }   // 29
+    virtual bool SetCameraControlCallbackEx(OruCameraControlCallbackEx, void*) { return true; }  // 30
+    virtual bool SetImageNotificationCallback(OruImageNotificationCallback, void*) { return true; }  // 31
+    virtual bool SetImageCallback(OruImageCallback, void*) { return true; }                   // 32
+    virtual std::int32_t StartTriggerAcquisition() { return 1; }                              // 33
+    virtual bool StopTriggerAcquisition(bool) { return true; }                                // 34
+    virtual bool SoftwareTrigger() { return true; }                                           // 35
+    virtual ~OruCamera() = default;                                                           // 36
+
+protected:
+    OruCamera() = default;
+};
+
+class OruColorCamera : public OruCamera {
+protected:
+    OruColorCamera() = default;
+};
+
+// The whole camera face: colour pipelines, colour images, tap-balance tables,
+// raw datagrams and averaging.
+class OruCameraInternal : public OruColorCamera {
+public:
+    virtual bool ReservedInternalA() { return true; }                                          // 37
+    // Colour pipeline of the camera's images.
+    virtual bool ConcatenateColorTransform(std::uint32_t operation, std::uint32_t output_bit_depth) = 0;  // 38
+    virtual bool ConcatenateColorTransform(const double* matrix) = 0;                          // 39
+    virtual bool SetInputLinearizationLut(const std::uint32_t* table, std::uint32_t channels, std::int32_t bits) = 0;  // 40
+    virtual bool SetOutputNonLinearizationLut(const std::uint32_t* table, std::uint32_t channels, std::int32_t bits) = 0;  // 41
+    virtual bool ClearColorTransform() = 0;                                                    // 42
+    virtual bool CommitColorPipeline() = 0;                                                    // 43
+    virtual OruColorImage* GetPendingColorImage(std::uint32_t) { return nullptr; }             // 44
+    virtual OruColorImage* GetLastPendingColorImage(std::uint32_t) { return nullptr; }         // 45
+    virtual bool FreeColorImage(OruColorImage* image) = 0;                                     // 46
+    // Tap-balance tables.
+    virtual bool EnableTapBalance(std::uint32_t, bool) { return true; }                        // 47
+    virtual bool SelectTable(std::uint32_t) { return true; }                                   // 48
+    virtual bool GetTableConfig(std::uint32_t*, std::uint32_t*) { return true; }               // 49
+    virtual bool GetTableData(std::uint32_t, float*, float*, float*, float*, float*) { return true; }  // 50
+    virtual bool GetTableData(std::uint32_t, float*, float*, float*) { return true; }          // 51
+    virtual bool SetTableConfig(std::uint32_t, std::uint32_t) { return true; }                 // 52
+    virtual bool SetTableData(std::uint32_t, float, float, float, float, float) { return true; }  // 53
+    virtual bool SetTableData(std::uint32_t, float, float, float) { return true; }             // 54
+    virtual bool WriteCurrentPageToFlash() { return true; }                                    // 55
+    virtual bool LoadDataFromMasterFile(const char*) { return true; }                          // 56
+    virtual bool WriteDataToCamera() { return true; }                                          // 57
+    virtual bool ReservedInternalB() { return true; }                                          // 58
+    virtual float GetAuxiliaryValueA() { return 0.0f; }                                        // 59
+    virtual float GetAuxiliaryValueB() { return 0.0f; }                                        // 60
+    virtual float GetAuxiliaryValueC() { return 0.0f; }                                        // 61
+    virtual float GetAuxiliaryValueD() { return 0.0f; }                                        // 62
+    // 0 Ethernet, 1 Camera Link, 2 USB.
+    virtual std::uint32_t GetCameraInterfaceType() { return 0; }                               // 63
+    virtual std::uint32_t SendData(const void*, std::uint32_t) { return 0; }                   // 64
+    virtual std::uint32_t RecvData(void*, std::uint32_t, std::uint32_t) { return 0; }          // 65
+    virtual std::uint32_t GetImageAvgFrameCount() { return 0; }                                // 66
+    virtual bool SetImageAvgFrameCount(std::uint32_t) { return true; }                         // 67
+    virtual bool IsColorCamera() { return false; }                                             // 68
+    // Scratchpad colour pipeline, run by the scratchpad callback.
+    virtual bool SetScratchPadCallback(OruScratchPadCallback, void*) { return false; }         // 69
+    virtual bool ScratchPadPostProcessImage(OruColorImage*) { return false; }                  // 70
+    virtual bool ScratchPadConcatenateColorTransform(std::uint32_t, std::uint32_t) { return false; }  // 71
+    virtual bool ScratchPadConcatenateColorTransform(const double*) { return false; }          // 72
+    virtual bool ScratchPadSetInputLinearizationLut(const std::uint32_t*, std::uint32_t, std::int32_t) { return false; }  // 73
+    virtual bool ScratchPadSetOutputNonLinearizationLut(const std::uint32_t*, std::uint32_t, std::int32_t) { return false; }  // 74
+    virtual bool ScratchPadClearColorTransform() { return false; }                             // 75
+    virtual bool ScratchPadCommitColorPipeline() { return false; }                             // 76
+    virtual ICameraInterface* GetCameraInterface() { return nullptr; }                         // 77
+
+protected:
+    OruCameraInternal() = default;
+};
+
+// ---------------------------------------------------------------------------
+// The SDK front.
+
+class OruUtil {
+public:
+    // True when the whole file was written; a failed file is removed.
+    virtual bool WriteTiff16(const char* path, OruImage* image) = 0;
+    virtual bool WritePng16(const char* path, OruImage* image) = 0;
+    virtual ~OruUtil() = default;
+};
+
+// Application connect callback: event 1 connect, 2 disconnect; camera index is
+// the SDK's camera number; the texts stay valid until the SDK is closed.
+using OruCameraConnectCallback = int (*)(int event_id, int camera_index, const char* name, const char* serial_number,
+                                         const char* interface_type, void* context);
+
+class OruSDK {
+public:
+    OruSDK(const OruSDK&) = delete;
+    OruSDK& operator=(const OruSDK&) = delete;
+
+    virtual bool Open() { return true; }                                                // 0
+    virtual bool Close() { return true; }                                               // 1
+    virtual int GetNumberOfCameras() { return 0; }                                      // 2
+    virtual OruCamera* GetCamera(int) { return nullptr; }                               // 3
+    virtual const char* GetCameraInterfaceTypeStr(int) { return nullptr; }              // 4
+    virtual const char* GetCameraAddressStr(int, int) { return nullptr; }               // 5
+    virtual const char* GetCameraName(int) { return nullptr; }                          // 6
+    virtual const char* GetCameraSerialNumStr(int) { return nullptr; }                  // 7
+    virtual std::uint32_t ReservedSdkA() { return 0; }                                  // 8
+    virtual std::uint32_t ReservedSdkB() { return 0; }                                  // 9
+    virtual std::uint32_t ReservedSdkC() { return 0; }                                  // 10
+    virtual bool ReservedSdkD() { return true; }                                        // 11
+    virtual bool ReservedSdkE() { return true; }                                        // 12
+    virtual OruUtil* GetUtil();                                                         // 13
+    virtual ~OruSDK() = default;                                                        // 14
+
+protected:
+    OruSDK() = default;
+};
+
+// The library's exports. oru_create_sdk answers the process's one SDK object;
+// oru_destroy_sdk closes and frees it.
+#ifdef ORU_SDK_BUILD
+#define ORU_SDK_API KX_EXPORT
+#elif defined(_WIN32)
+#define ORU_SDK_API KX_EXTERN_C __declspec(dllimport)
+#else
+#define ORU_SDK_API KX_EXTERN_C
+#endif
+ORU_SDK_API OruSDK* oru_create_sdk();
+ORU_SDK_API void oru_destroy_sdk(OruSDK* sdk);
+ORU_SDK_API bool oru_set_camera_connect_callback(OruCameraConnectCallback callback, void* context);
+// "oru_sdk.dll", its version and the camera-interface libraries' versions, one a line.
+ORU_SDK_API const char* get_version_str();

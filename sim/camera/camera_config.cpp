@@ -29,6 +29,7 @@ kx_sim_camera_config default_camera_config() {
     config.pixel_width_nm = 5500;
     config.pixel_height_nm = 5500;
     config.sensor_readout_time = 10000;
+    config.onboard_buffer_frames = 4;
     config.bus_speed = 4;
     copy_text(config.color, "none");
     copy_text(config.polar_phase, "0");
@@ -52,6 +53,8 @@ std::string config_problem(const kx_sim_camera_config& config) {
     if (config.bit_depth < 8 || config.bit_depth > 16) return "bit depth must be 8 to 16";
     if (config.packed_12bit && config.bit_depth != 12) return "12-bit packing needs bit depth 12";
     if (!(config.frame_rate >= 0)) return "frame rate must be 0 or positive";
+    if (config.frame_rate > 0 && config.onboard_buffer_frames < 1)
+        return "a camera with a frame rate needs an on-board buffer of at least one frame";
     return {};
 }
 

@@ -1,8 +1,9 @@
 #include "sim/camera/frame_stream.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "sim/camera/test_pattern.h"
+#include "sim/camera/pixel_words.h"
 
 namespace sim {
 namespace {
@@ -17,8 +18,8 @@ void put_u16(std::uint8_t* at, std::uint16_t value) {
 
 }  // namespace
 
-Frame_units::Frame_units(const Frame_shape& shape, std::uint32_t frame_count, Frame_damage damage)
-    : shape_(shape),
+Frame_units::Frame_units(std::shared_ptr<const Pixel_words> pixels, std::uint32_t frame_count, Frame_damage damage)
+    : pixels_(std::move(pixels)),
       frame_count_(frame_count),
       damage_(damage),
       block_{damage == Frame_damage::magic ? tag("ORV\0") : tag("ORU\0"),
@@ -26,13 +27,13 @@ Frame_units::Frame_units(const Frame_shape& shape, std::uint32_t frame_count, Fr
              tag("FCNT"),
              frame_count,
              tag("IFMT"),
-             shape.packed ? 1u : 0u,
+             pixels_->shape().packed ? 1u : 0u,
              tag("IOFF"),
              static_cast<std::uint32_t>(metadata_block_bytes / 8),
              damage == Frame_damage::end_tag ? tag("ENDX") : tag("ENDT"),
              0},
-      data_words_((metadata_block_bytes + shape.image_bytes()) / 2),
-      unit_count_((metadata_block_bytes + shape.image_bytes() + unit_data_bytes - 1) / unit_data_bytes) {}
+      data_words_((metadata_block_bytes + pixels_->shape().image_bytes()) / 2),
+      unit_count_((metadata_block_bytes + pixels_->shape().image_bytes() + unit_data_bytes - 1) / unit_data_bytes) {}
 
 void Frame_units::fill(std::size_t k, std::span<std::uint8_t> unit) const {
     const std::uint32_t prefix = k == 0 && damage_ != Frame_damage::prefix ? frame_prefix : 0;
@@ -46,37 +47,9 @@ void Frame_units::fill(std::size_t k, std::span<std::uint8_t> unit) const {
         put_u16(out, static_cast<std::uint16_t>(index % 2 == 0 ? value : value >> 16));
     }
     const std::uint64_t pixels_end = std::max(index, std::min(end, data_words_));
-    if (shape_.packed) {
-        fill_packed(index - block_words16, pixels_end - block_words16, out);
-    } else {
-        // Locals, not members: stores through a byte pointer would reload members every pixel.
-        const std::uint64_t first = index - block_words16, count = pixels_end - index;
-        const std::uint32_t frame_count = frame_count_;
-        const int bit_depth = shape_.bit_depth;
-        for (std::uint64_t n = 0; n < count; ++n) put_u16(out + 2 * n, test_pixel(first + n, frame_count, bit_depth));
-    }
+    pixels_->write(frame_count_, index - block_words16, pixels_end - index, out);
     out = unit.data() + 4 + 2 * (pixels_end - k * unit_words16);
     std::fill(out, unit.data() + data_unit_size, std::uint8_t{0});
-}
-
-// Packed words first to last (exclusive) of the pixel data: whole groups in one
-// go, a group cut by the unit's edges word by word.
-void Frame_units::fill_packed(std::uint64_t first, std::uint64_t last, std::uint8_t* out) const {
-    const std::uint32_t frame_count = frame_count_;
-    const auto group_words = [frame_count](std::uint64_t group) {
-        const std::uint64_t pixel = group * 4;
-        return pack_12bit(test_pixel(pixel, frame_count, 12), test_pixel(pixel + 1, frame_count, 12),
-                          test_pixel(pixel + 2, frame_count, 12), test_pixel(pixel + 3, frame_count, 12));
-    };
-    std::uint64_t word = first;
-    for (; word < last && word % 3 != 0; ++word, out += 2) put_u16(out, group_words(word / 3)[word % 3]);
-    for (; word + 3 <= last; word += 3, out += 6) {
-        const auto words = group_words(word / 3);
-        put_u16(out, words[0]);
-        put_u16(out + 2, words[1]);
-        put_u16(out + 4, words[2]);
-    }
-    for (; word < last; ++word, out += 2) put_u16(out, group_words(word / 3)[word % 3]);
 }
 
 }  // namespace sim

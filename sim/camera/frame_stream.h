@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "sim/usb_bus/device_behaviour.h"
@@ -38,6 +39,7 @@ struct Frame_shape {
 
     std::uint64_t pixel_count() const { return static_cast<std::uint64_t>(width) * height; }
     std::uint64_t image_bytes() const { return packed ? pixel_count() / 4 * 6 : pixel_count() * 2; }
+    bool operator==(const Frame_shape&) const = default;
 };
 
 // How a frame is damaged on its way out (fault injection).
@@ -48,18 +50,20 @@ enum class Frame_damage {
     end_tag,  // the block has no ENDT
 };
 
+class Pixel_words;
+
 class Frame_units {
 public:
-    Frame_units(const Frame_shape& shape, std::uint32_t frame_count, Frame_damage damage = Frame_damage::none);
+    // pixels: the pattern of frames of this shape.
+    Frame_units(std::shared_ptr<const Pixel_words> pixels, std::uint32_t frame_count,
+                Frame_damage damage = Frame_damage::none);
 
     std::size_t unit_count() const { return unit_count_; }
     // Writes unit k (data_unit_size bytes) of the frame into unit.
     void fill(std::size_t k, std::span<std::uint8_t> unit) const;
 
 private:
-    void fill_packed(std::uint64_t first, std::uint64_t last, std::uint8_t* out) const;
-
-    Frame_shape shape_;
+    std::shared_ptr<const Pixel_words> pixels_;
     std::uint32_t frame_count_;
     Frame_damage damage_;
     std::uint32_t block_[metadata_block_bytes / 4];

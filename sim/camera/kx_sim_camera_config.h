@@ -34,6 +34,7 @@ typedef struct kx_sim_camera_config {
     int pixel_height_nm;
     int sensor_readout_time;                 /* "sensor_readout_time", microseconds */
     double frame_rate;                       /* frames per second; 0: as fast as the reader takes them */
+    int onboard_buffer_frames;               /* with a frame rate: frames the camera holds for the reader */
     int bus_speed;                           /* the driver's bus-speed word: 1 USB 1.x, 2 USB 2.0, 4 USB 3.0 */
     unsigned features;                       /* KX_SIM_FEATURE_* */
     char color[KX_SIM_TEXT_SIZE];            /* "color": "none", "none polar" or the filter's name */

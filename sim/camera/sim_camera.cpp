@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sim/camera/camera_config.h"
+#include "sim/camera/pixel_words.h"
 #include "sim/camera/replies.h"
 
 namespace sim {
@@ -24,8 +25,9 @@ std::chrono::steady_clock::duration period(double frame_rate) {
 
 }  // namespace
 
-Sim_camera::Sim_camera(const kx_sim_camera_config& config)
-    : config_(checked(config)), frame_period_(period(config.frame_rate)), parameters_(config_) {}
+Sim_camera::Sim_camera(const kx_sim_camera_config& config, Clock clock)
+    : config_(checked(config)), clock_(std::move(clock)), frame_period_(period(config.frame_rate)),
+      parameters_(config_) {}
 
 void Sim_camera::plugged(Bus_link& link) {
     std::lock_guard lock(link_mutex_);
@@ -37,6 +39,7 @@ void Sim_camera::unplugged() {
         std::lock_guard lock(mutex_);
         armed_ = false;
         frames_left_ = 0;
+        buffered_.clear();
         frame_.reset();
     }
     std::lock_guard lock(link_mutex_);
@@ -80,32 +83,35 @@ std::string Sim_camera::answer(const Command_text& command) {
     if (command.word == "arm") {
         if (armed_) return std::string(reply::camera_running);
         armed_ = true;
-        shape_ = parameters_.frame_shape();
+        const Frame_shape shape = parameters_.frame_shape();
+        if (!pixels_ || !(pixels_->shape() == shape)) pixels_ = std::make_shared<const Pixel_words>(shape);
         frame_count_ = 0;
+        buffered_.clear();
         if (!parameters_.triggered()) start_burst();
     } else if (command.word == "start") {
         if (armed_) start_burst();
     } else {
+        capture_due_frames();
         armed_ = false;
         frames_left_ = 0;
+        buffered_.clear();
     }
     return std::string(reply::success);
 }
 
 void Sim_camera::start_burst() {
+    capture_due_frames();
     const std::int64_t frames = parameters_.frames_per_start();
     frames_left_ = frames == 0 ? -1 : frames;
-    next_frame_at_ = std::chrono::steady_clock::now();
+    next_frame_at_ = clock_();
 }
 
 Data_answer Sim_camera::next_data(std::span<std::uint8_t> unit) {
     std::lock_guard lock(mutex_);
     Data_answer answer;
+    capture_due_frames();
     if (stalled_) return answer;
-    if (!frame_) {
-        if (frames_left_ == 0 || !frame_due(answer)) return answer;
-        start_frame();
-    }
+    if (!frame_ && !next_frame_ready(answer)) return answer;
     if (frame_->leave_bus_at == frame_->next) {
         frame_.reset();
         answer.leave_bus = true;
@@ -117,26 +123,47 @@ Data_answer Sim_camera::next_data(std::span<std::uint8_t> unit) {
     return answer;
 }
 
-// Without a frame rate every frame is due at once; with one, a frame that is not
-// yet due sets the time to ask again. A reader slower than the rate gets the next
-// frame as soon as it asks, without a backlog.
-bool Sim_camera::frame_due(Data_answer& wait) {
-    if (frame_period_ == std::chrono::steady_clock::duration{}) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_frame_at_) {
-        wait.retry_at = next_frame_at_;
-        return false;
+// Paced: the frames whose time has come are captured into the on-board buffer
+// while it has room (the frame being sent holds a place) and dropped once it
+// is full; they are counted without a step per frame, however long the reader was away.
+void Sim_camera::capture_due_frames() {
+    if (!paced() || frames_left_ == 0) return;
+    const auto now = clock_();
+    if (now < next_frame_at_) return;
+    auto due = static_cast<std::uint64_t>((now - next_frame_at_) / frame_period_) + 1;
+    if (frames_left_ > 0) due = std::min(due, static_cast<std::uint64_t>(frames_left_));
+    const std::uint64_t held = buffered_.size() + (frame_ ? 1 : 0);
+    const auto capacity = static_cast<std::uint64_t>(config_.onboard_buffer_frames);
+    const std::uint64_t kept = std::min(due, capacity > held ? capacity - held : 0);
+    for (std::uint64_t k = 1; k <= kept; ++k) buffered_.push_back(frame_count_ + static_cast<std::uint32_t>(k));
+    dropped_ += due - kept;
+    frame_count_ += static_cast<std::uint32_t>(due);
+    if (frames_left_ > 0) frames_left_ -= static_cast<std::int64_t>(due);
+    next_frame_at_ += static_cast<std::int64_t>(due) * frame_period_;
+}
+
+// Begins the next frame when there is one; otherwise says when to ask again.
+bool Sim_camera::next_frame_ready(Data_answer& wait) {
+    if (paced()) {
+        if (buffered_.empty()) {
+            if (frames_left_ != 0) wait.retry_at = next_frame_at_;
+            return false;
+        }
+        start_frame(buffered_.front());
+        buffered_.pop_front();
+        return true;
     }
-    next_frame_at_ = std::max(next_frame_at_ + frame_period_, now);
+    if (frames_left_ == 0) return false;
+    if (frames_left_ > 0) --frames_left_;
+    start_frame(++frame_count_);
     return true;
 }
 
-void Sim_camera::start_frame() {
+void Sim_camera::start_frame(std::uint32_t frame_count) {
     const Frame_faults faults = std::exchange(next_frame_faults_, {});
-    Frame_units units(shape_, ++frame_count_, faults.damage);
+    Frame_units units(pixels_, frame_count, faults.damage);
     const std::size_t last = std::min(units.unit_count(), faults.units_sent.value_or(units.unit_count()));
     frame_.emplace(Frame_in_flight{std::move(units), 0, std::max<std::size_t>(last, 1), faults.leave_bus_at});
-    if (frames_left_ > 0) --frames_left_;
 }
 
 void Sim_camera::wake_reader() {
@@ -147,6 +174,12 @@ void Sim_camera::wake_reader() {
 std::vector<std::string> Sim_camera::commands_received() const {
     std::lock_guard lock(mutex_);
     return received_;
+}
+
+std::uint64_t Sim_camera::dropped_frames() {
+    std::lock_guard lock(mutex_);
+    capture_due_frames();
+    return dropped_;
 }
 
 void Sim_camera::fail_command(const std::string& word, const std::string& reply, int times) {

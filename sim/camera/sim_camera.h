@@ -5,9 +5,13 @@
 // "stop"), "stop" ends acquisition after the frame being sent; with "hwtrig"
 // "none" the burst starts at "arm" itself. All other texts go to the parameter
 // model (camera_parameters.h). Frames are laid out as frame_stream.h says, with
-// FCNT counting 1, 2, ... from each "arm", paced at the configured frame rate
-// (Data_answer::retry_at) or as fast as the reader takes them. Vendor control
-// requests to the device are accepted, requests for data stall.
+// FCNT counting the frames captured, 1, 2, ... from each "arm". Without a frame
+// rate a frame is captured whenever the reader is ready for one. With one,
+// frames are captured on the camera's own clock and wait in its on-board
+// buffer (the frame being sent included) until they go out; a frame that finds
+// the buffer full is dropped and counted, and the next frame the reader gets
+// shows the gap in FCNT. "stop" discards the frames not yet begun. Vendor
+// control requests to the device are accepted, requests for data stall.
 //
 // Thread-safe: the bus calls in from its threads, tests inject faults and read
 // the command record from theirs. Bus_link::data_ready is called without the
@@ -17,6 +21,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,10 +36,15 @@
 
 namespace sim {
 
+class Pixel_words;
+
 class Sim_camera final : public Device_behaviour {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     // Throws std::invalid_argument for a configuration config_problem() refuses.
-    explicit Sim_camera(const kx_sim_camera_config& config);
+    // clock: the camera's time (the steady clock unless a test keeps it).
+    explicit Sim_camera(const kx_sim_camera_config& config, Clock clock = std::chrono::steady_clock::now);
 
     const kx_sim_camera_config& config() const { return config_; }
 
@@ -44,6 +56,8 @@ public:
 
     // Every command text received, in order.
     std::vector<std::string> commands_received() const;
+    // Frames dropped because the on-board buffer was full, since creation.
+    std::uint64_t dropped_frames();
 
     // Faults. The next `times` commands whose first word is `word` get `reply` instead of an answer.
     void fail_command(const std::string& word, const std::string& reply, int times = 1);
@@ -72,13 +86,18 @@ private:
         int times;
     };
 
-    std::string answer(const Command_text& command);  // with the state lock held
+    // With the state lock held.
+    std::string answer(const Command_text& command);
     void start_burst();
-    bool frame_due(Data_answer& wait);
-    void start_frame();
+    bool paced() const { return frame_period_ != std::chrono::steady_clock::duration{}; }
+    void capture_due_frames();
+    bool next_frame_ready(Data_answer& wait);
+    void start_frame(std::uint32_t frame_count);
+
     void wake_reader();
 
     const kx_sim_camera_config config_;
+    const Clock clock_;
     const std::chrono::steady_clock::duration frame_period_;
 
     std::mutex link_mutex_;  // guards link_; never taken while mutex_ is held
@@ -91,10 +110,12 @@ private:
     Frame_faults next_frame_faults_;
     bool stalled_ = false;
     bool armed_ = false;
-    Frame_shape shape_;           // latched at "arm"
-    std::int64_t frames_left_ = 0;  // of the running burst; -1: until "stop"
-    std::uint32_t frame_count_ = 0;
-    std::chrono::steady_clock::time_point next_frame_at_;
+    std::shared_ptr<const Pixel_words> pixels_;  // of the frame shape latched at "arm"
+    std::int64_t frames_left_ = 0;  // to capture in the running burst; -1: until "stop"
+    std::uint32_t frame_count_ = 0;  // the last frame captured
+    std::chrono::steady_clock::time_point next_frame_at_;  // paced: when the next frame is captured
+    std::deque<std::uint32_t> buffered_;  // paced: frames captured and not yet begun
+    std::uint64_t dropped_ = 0;
     std::optional<Frame_in_flight> frame_;
 };
 

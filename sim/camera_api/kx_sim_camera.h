@@ -23,7 +23,8 @@ enum {
     KX_SIM_DAMAGE_END_TAG = 3  /* the metadata block has no ENDT */
 };
 
-/* A 2048 x 2048 16-bit monochrome camera on USB 3.0, streaming as fast as the reader takes frames. */
+/* A 2048 x 2048 16-bit monochrome camera on USB 3.0, streaming as fast as the
+ * reader takes frames; given a frame rate, it buffers 4 frames on board. */
 KX_EXPORT void kx_sim_camera_default_config(kx_sim_camera_config* config);
 
 /* A camera not yet plugged in; null for a configuration it cannot be made
@@ -41,6 +42,10 @@ KX_EXPORT int kx_sim_camera_plug(kx_sim_camera* camera);
 KX_EXPORT int kx_sim_camera_unplug(kx_sim_camera* camera);
 /* The camera's device interface path, once plugged in (NUL-terminated within size). */
 KX_EXPORT int kx_sim_camera_path(kx_sim_camera* camera, char* buffer, int size);
+
+/* Frames a camera with a frame rate dropped since creation because its
+ * on-board buffer was full (the reader fell behind); -1 for no camera. */
+KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
 
 /* Commands received since creation, oldest first. command_at copies one
  * (NUL-terminated within size) and answers its length, -1 for no such command. */

@@ -1,24 +1,39 @@
 #include "sim/usb_bus/sim_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <new>
 
 namespace sim {
 
 namespace {
 
-enum class Phase : std::uint32_t { idle, pending, succeeded, failed };
+// completing: ended, its event not yet set; the owner must not take it back yet.
+enum class Phase : std::uint32_t { idle, pending, completing, succeeded, failed };
 
-// The bus's bookkeeping, kept in the request's driver state.
+// The bus's bookkeeping, kept in the request's driver state. The phase is read
+// without the device's lock: an owner learns a request's end from it alone.
 struct Request_state {
-    Phase phase;
-    std::uint32_t bytes;
+    std::atomic<Phase> phase{Phase::pending};
+    Phase outcome = Phase::pending;  // what completing becomes
+    std::uint32_t bytes = 0;
 };
 static_assert(sizeof(Request_state) <= sizeof(platform::Usb_request::driver_state));
+static_assert(alignof(Request_state) <= alignof(platform::Usb_request));
 
 Request_state& state_of(platform::Usb_request& request)
 {
-    return *reinterpret_cast<Request_state*>(request.driver_state);
+    return *std::launder(reinterpret_cast<Request_state*>(request.driver_state));
+}
+
+// The phase once any signal under way has been given.
+Phase settled_phase(platform::Usb_request& request)
+{
+    Phase phase;
+    while ((phase = state_of(request).phase.load(std::memory_order_acquire)) == Phase::completing)
+        std::this_thread::yield();
+    return phase;
 }
 
 platform::Usb_transfer_header& header_of(platform::Usb_request& request)
@@ -76,7 +91,8 @@ void Sim_device::stop()
         if (present_)
             take_off_bus();
         stopping_ = true;
-        changed_.notify_all();
+        bus_work_.notify_one();
+        signal_completed(lock);
     }
     thread_.join();
 }
@@ -87,6 +103,7 @@ bool Sim_device::unplug()
     if (!present_)
         return false;
     take_off_bus();
+    signal_completed(lock);
     wait_done(lock, work_pushed_);
     return true;
 }
@@ -119,15 +136,16 @@ void Sim_device::close(Sim_handle* handle)
         fail_pending();
         replies_.clear();
     }
+    signal_completed(lock);
     changed_.wait(lock, [&] { return in_service_ == nullptr; });
 }
 
 bool Sim_device::submit(Sim_handle* handle, platform::Usb_request& request)
 {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     if (!present_ || handle != open_handle_)
         return false;
-    state_of(request) = {Phase::pending, 0};
+    new (request.driver_state) Request_state;
     const platform::Usb_transfer_header& header = header_of(request);
     if (request.code == platform::usb_request_control) {
         if (hold_control_)
@@ -142,43 +160,49 @@ bool Sim_device::submit(Sim_handle* handle, platform::Usb_request& request)
             push_work({Work_kind::command, &request});
         else
             complete(request, true, header.buffer_length);
-        return true;
-    }
-    if (endpoint == command_endpoint) {
+    } else if (endpoint == command_endpoint) {
         command_in_.push_back(&request);
         serve_replies();
     } else if (endpoint == data_endpoint) {
         data_in_.push_back(&request);
-        ask_data_ = true;
-        changed_.notify_all();
+        auto now = std::chrono::steady_clock::now();
+        if (!retry_at_ || now >= *retry_at_)
+            ask_data_ = true;
+        // The bus thread serves only what cannot be served here and now.
+        if (!behaviour_busy_ && work_.empty() && data_wanted(now))
+            serve_data(lock);
     } else {
         other_in_.push_back(&request);
     }
+    signal_completed(lock);
     return true;
 }
 
 platform::Usb_outcome Sim_device::result(platform::Usb_request& request, std::uint32_t& bytes)
 {
-    std::lock_guard lock(mutex_);
-    const Request_state& state = state_of(request);
-    if (state.phase == Phase::succeeded) {
-        bytes = state.bytes;
+    Phase phase = settled_phase(request);
+    if (phase == Phase::succeeded) {
+        bytes = state_of(request).bytes;
         return platform::Usb_outcome::succeeded;
     }
-    return state.phase == Phase::failed ? platform::Usb_outcome::failed : platform::Usb_outcome::pending;
+    return phase == Phase::failed ? platform::Usb_outcome::failed : platform::Usb_outcome::pending;
 }
 
 void Sim_device::cancel(platform::Usb_request& request)
 {
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return in_service_ != &request; });
-    if (state_of(request).phase != Phase::pending)
-        return;
-    for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_})
-        queue->erase(std::remove(queue->begin(), queue->end(), &request), queue->end());
-    work_.erase(std::remove_if(work_.begin(), work_.end(), [&](const Work& work) { return work.request == &request; }),
-                work_.end());
-    complete(request, false, 0);
+    if (state_of(request).phase.load() == Phase::pending) {
+        for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_})
+            queue->erase(std::remove(queue->begin(), queue->end(), &request), queue->end());
+        work_.erase(
+            std::remove_if(work_.begin(), work_.end(), [&](const Work& work) { return work.request == &request; }),
+            work_.end());
+        complete(request, false, 0);
+    }
+    signal_completed(lock);
+    lock.unlock();
+    settled_phase(request);
 }
 
 std::uint32_t Sim_device::bus_speed(Sim_handle* handle)
@@ -220,13 +244,18 @@ void Sim_device::data_ready()
 {
     std::lock_guard lock(mutex_);
     ask_data_ = true;
-    changed_.notify_all();
+    bus_work_.notify_one();
 }
 
 void Sim_device::run()
 {
     Lock lock(mutex_);
     for (;;) {
+        signal_completed(lock);
+        if (behaviour_busy_) {
+            bus_work_.wait(lock);  // the thread in the behaviour wakes this one when it leaves
+            continue;
+        }
         if (!work_.empty()) {
             Work work = work_.front();
             work_.pop_front();
@@ -237,25 +266,25 @@ void Sim_device::run()
         }
         if (stopping_)
             return;
-        if (ask_data_ && present_ && !data_in_.empty()) {
-            ask_data_ = false;
+        auto now = std::chrono::steady_clock::now();
+        if (retry_at_ && now >= *retry_at_) {
+            retry_at_.reset();
+            ask_data_ = true;
+        }
+        if (data_wanted(now)) {
             serve_data(lock);
             continue;
         }
-        if (retry_at_ && std::chrono::steady_clock::now() >= *retry_at_) {
-            retry_at_.reset();
-            ask_data_ = true;
-            continue;
-        }
         if (retry_at_)
-            changed_.wait_until(lock, *retry_at_);
+            bus_work_.wait_until(lock, *retry_at_);
         else
-            changed_.wait(lock);
+            bus_work_.wait(lock);
     }
 }
 
 void Sim_device::perform(Lock& lock, const Work& work)
 {
+    behaviour_busy_ = true;
     if (work.kind == Work_kind::plugged || work.kind == Work_kind::unplugged) {
         lock.unlock();
         if (work.kind == Work_kind::plugged)
@@ -264,6 +293,7 @@ void Sim_device::perform(Lock& lock, const Work& work)
             behaviour_->unplugged();
         notify_(work.kind == Work_kind::plugged ? Bus_event::arrival : Bus_event::departure, path_);
         lock.lock();
+        behaviour_busy_ = false;
         return;
     }
     platform::Usb_request& request = *work.request;
@@ -295,12 +325,25 @@ void Sim_device::perform(Lock& lock, const Work& work)
                  delivered ? platform::usb_transfer_header_size + static_cast<std::uint32_t>(*answered) : 0);
     }
     in_service_ = nullptr;
+    behaviour_busy_ = false;
 }
 
-// Completes DATA IN requests, oldest first, while the behaviour has units.
+bool Sim_device::data_wanted(std::chrono::steady_clock::time_point now) const
+{
+    return present_ && !data_in_.empty() && (ask_data_ || (retry_at_ && now >= *retry_at_));
+}
+
+// Completes DATA IN requests, oldest first, while the behaviour has units;
+// each is signalled as soon as it is filled.
 void Sim_device::serve_data(Lock& lock)
 {
-    while (present_ && !data_in_.empty()) {
+    behaviour_busy_ = true;
+    retry_at_.reset();
+    bool retry_set = false;
+    for (;;) {
+        signal_completed(lock);
+        if (!present_ || data_in_.empty())
+            break;
         platform::Usb_request& request = *data_in_.front();
         if (header_of(request).buffer_length < data_unit_size) {
             data_in_.pop_front();
@@ -321,17 +364,22 @@ void Sim_device::serve_data(Lock& lock)
                      static_cast<std::uint32_t>(std::min(answer.bytes, data_unit_size)));
         }
         if (!same_connection)
-            return;
+            break;
         if (answer.leave_bus) {
             take_off_bus();
-            return;
+            break;
         }
         if (answer.bytes == 0) {
-            if (answer.retry_at)
-                retry_at_ = answer.retry_at;
-            return;
+            ask_data_ = false;
+            retry_at_ = answer.retry_at;
+            retry_set = retry_at_.has_value();
+            break;
         }
     }
+    behaviour_busy_ = false;
+    // The bus thread waits for the behaviour to be free, or must now keep the time to ask again.
+    if (std::this_thread::get_id() != thread_id_ && (retry_set || !work_.empty()))
+        bus_work_.notify_one();
 }
 
 // Completes pending command IN requests with the replies waiting, in order.
@@ -351,7 +399,7 @@ void Sim_device::serve_replies()
 std::uint64_t Sim_device::push_work(Work work)
 {
     work_.push_back(work);
-    changed_.notify_all();
+    bus_work_.notify_one();
     return ++work_pushed_;
 }
 
@@ -397,11 +445,29 @@ void Sim_device::fail_pending()
     work_.swap(kept);
 }
 
+// Under the lock: the request has ended; signal_completed tells its owner.
 void Sim_device::complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes)
 {
-    state_of(request) = {succeeded ? Phase::succeeded : Phase::failed, bytes};
-    request.event->set();
-    changed_.notify_all();
+    Request_state& state = state_of(request);
+    state.outcome = succeeded ? Phase::succeeded : Phase::failed;
+    state.bytes = bytes;
+    state.phase.store(Phase::completing, std::memory_order_relaxed);
+    to_signal_.push_back(&request);
+}
+
+// Sets the events of the requests that ended, each with the lock let go, and
+// only then publishes each end: once its owner sees it, nothing here touches it.
+void Sim_device::signal_completed(Lock& lock)
+{
+    while (!to_signal_.empty()) {
+        platform::Usb_request& request = *to_signal_.back();
+        to_signal_.pop_back();
+        lock.unlock();
+        request.event->set();
+        Request_state& state = state_of(request);
+        state.phase.store(state.outcome, std::memory_order_release);
+        lock.lock();
+    }
 }
 
 }  // namespace sim

@@ -1,5 +1,11 @@
 // One device on the simulated bus: its endpoints, the requests pending on
-// them, and the thread that calls its behaviour (one call at a time).
+// them, and the thread that calls its behaviour. The behaviour gets one call
+// at a time: the bus thread performs commands, control requests and data the
+// device could not send at once; a DATA IN request that finds the stream
+// ready is answered on the submitting thread, as a driver completes a request
+// whose data is there. A request's event is set after the device's lock is let
+// go, and its end is published only after that, so an owner that has seen the
+// end may free it.
 // Thread-safe: every member may be called from any thread.
 #pragma once
 
@@ -69,6 +75,7 @@ private:
 
     void run();
     void perform(Lock& lock, const Work& work);
+    bool data_wanted(std::chrono::steady_clock::time_point now) const;
     void serve_data(Lock& lock);
     void serve_replies();
     std::uint64_t push_work(Work work);
@@ -76,6 +83,7 @@ private:
     void take_off_bus();
     void fail_pending();
     void complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes);
+    void signal_completed(Lock& lock);
 
     const Device_identity identity_;
     const std::string path_;
@@ -83,10 +91,13 @@ private:
     const Notify notify_;
 
     mutable std::mutex mutex_;  // guards everything below
-    std::condition_variable changed_;
+    std::condition_variable changed_;   // a request's service or a work item ended
+    std::condition_variable bus_work_;  // the bus thread has something to do
     bool present_ = false;
     std::uint64_t generation_ = 0;  // ends with every unplug and close: requests of an ended one fail
+    bool behaviour_busy_ = false;   // a thread is inside a call of the behaviour
     platform::Usb_request* in_service_ = nullptr;  // the request the behaviour is answering
+    std::vector<platform::Usb_request*> to_signal_;  // ended; their events are set once the lock is let go
     bool stopping_ = false;
     bool hold_control_ = false;
     Sim_handle* open_handle_ = nullptr;

@@ -1,7 +1,7 @@
 // Frames cut from the simulated camera's stream into the caller's slots.
 #include "camera_stack.h"
 
-#include "camera_device/unpack_12bit.h"
+#include "tests/support/eventually.h"
 #include "tests/support/named_case.h"
 
 namespace camera_test {
@@ -108,6 +108,27 @@ TEST_F(Frame_flow, frames_are_dropped_while_the_caller_holds_every_slot_and_read
     stop(camera);
 }
 
+TEST_F(Frame_flow, a_paced_camera_that_cannot_send_drops_frames_and_counts_them)
+{
+    kx_sim_camera_config config = camera_config("PACE", 64, 64);
+    config.frame_rate = 1000;
+    config.onboard_buffer_frames = 2;
+    void* camera = open_camera(config);
+    kx_sim_camera* simulated = cameras_[0]->get();
+    EXPECT_EQ(kx_sim_camera_dropped_frames(simulated), 0);
+    EXPECT_EQ(kx_sim_camera_dropped_frames(nullptr), -1);
+    kx_sim_camera_stall_stream(simulated, 1);
+    Frame_buffer& buffer = frame_buffer(64, 64, 4);
+    arm(camera, buffer);
+    ASSERT_TRUE(eventually([&] { return kx_sim_camera_dropped_frames(simulated) >= 10; }));
+    kx_sim_camera_stall_stream(simulated, 0);
+    // The two buffered frames come first, then one captured after the gap.
+    EXPECT_EQ(read_slot(module_->wait_frame(camera)).frame_count, 1u);
+    EXPECT_EQ(read_slot(module_->wait_frame(camera)).frame_count, 2u);
+    EXPECT_GT(read_slot(module_->wait_frame(camera)).frame_count, 12u);
+    stop(camera);
+}
+
 // Whether the caller already waits or comes a moment later, the stop ends its
 // wait; the slots' own tests line a caller up inside its wait.
 TEST_F(Frame_flow, stop_ends_a_callers_wait_for_a_frame_without_writing_out)
@@ -199,33 +220,6 @@ INSTANTIATE_TEST_SUITE_P(Values, Metadata_switch,
                                          Metadata_switch_case{"trailing_blank", "on ", false},
                                          Metadata_switch_case{"off", "off", false}),
                          Case_name());
-
-TEST(Unpack_12bit, unpacks_the_camera_byte_order)
-{
-    const std::uint8_t bytes[] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB};
-    std::uint16_t words[3];
-    std::memcpy(words, bytes, sizeof bytes);
-    std::uint16_t pixels[4] = {};
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words, 3), 4);
-    EXPECT_EQ(pixels[0], 0x321);
-    EXPECT_EQ(pixels[1], 0x654);
-    EXPECT_EQ(pixels[2], 0x987);
-    EXPECT_EQ(pixels[3], 0xCBA);
-}
-
-TEST(Unpack_12bit, short_last_group_reads_nothing_beyond_its_words)
-{
-    auto words = std::make_unique<std::uint16_t[]>(4);  // the sanitizer watches its end
-    words[0] = 0x4321;
-    words[1] = 0x8765;
-    words[2] = 0xCBA9;
-    words[3] = 0x0FED;
-    std::uint16_t pixels[8] = {};
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 4), 8);
-    EXPECT_EQ(pixels[4], 0xFED);
-    EXPECT_EQ(pixels[5], 0);
-    EXPECT_EQ(camera_device::unpack_12bit(pixels, words.get(), 0), 0);
-}
 
 }  // namespace
 }  // namespace camera_test

@@ -295,6 +295,10 @@ TEST(SimCameraConfig, ConfigurationsThatCannotStreamAreRefused) {
         {"bit depth 17", [](kx_sim_camera_config& c) { c.bit_depth = 17; }},
         {"packed 16 bits", [](kx_sim_camera_config& c) { c.packed_12bit = 1; }},
         {"negative frame rate", [](kx_sim_camera_config& c) { c.frame_rate = -1; }},
+        {"frame rate without an on-board buffer", [](kx_sim_camera_config& c) {
+             c.frame_rate = 30;
+             c.onboard_buffer_frames = 0;
+         }},
         {"unterminated text", [](kx_sim_camera_config& c) { std::memset(c.model, 'x', sizeof c.model); }},
         {"huge sensor", [](kx_sim_camera_config& c) { c.sensor_width = c.sensor_height = 65536; }},
     };
