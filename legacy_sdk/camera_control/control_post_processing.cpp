@@ -80,13 +80,14 @@ bool OruCameraControlImpl::ReorderTapPixels(OruImage* image)
     const post_processing::Geometry geometry = geometry_of(*image);
     if (m_CameraState.taps == 2) {
         if (m_TapRowScratch.size() < image->width) m_TapRowScratch.resize(image->width);
-        return post_processing::reorder_two_taps(image->pixel_buffer, geometry, m_TapRowScratch);
+        return post_processing::reorder_two_taps(image->pixel_buffer, geometry, m_TapRowScratch, platform::cpu_features());
     }
     if (m_CameraState.taps != 4) return true;
     const std::uint64_t bytes = std::uint64_t{geometry.samples()} * 2;
     if (bytes > image->buffer_size || !m_TapScratch.reserve(static_cast<std::uint32_t>(bytes), *image)) return false;
     post_processing::reorder_four_taps(image->pixel_buffer, geometry,
-                                       std::span<std::uint16_t>(m_TapScratch.samples(), geometry.samples()));
+                                       std::span<std::uint16_t>(m_TapScratch.samples(), geometry.samples()),
+                                       platform::cpu_features());
     m_TapScratch.trade_with(*image);
     return true;
 }
@@ -129,7 +130,8 @@ bool OruCameraControlImpl::PostProcessBinning(OruImage* image, std::int32_t vert
     if (vertical <= 1 && horizontal <= 1) return true;
     if (image->bytes_per_pixel != 2) return false;
     const std::optional<post_processing::Geometry> binned =
-        post_processing::bin(image->pixel_buffer, geometry_of(*image), vertical, horizontal, image->bits_per_pixel);
+        post_processing::bin(image->pixel_buffer, geometry_of(*image), vertical, horizontal, image->bits_per_pixel,
+                             platform::cpu_features());
     if (!binned) return false;
     image->width = binned->width;
     image->height = binned->height;
@@ -143,7 +145,7 @@ bool OruCameraControlImpl::PostProcessAverageImage(OruImage* image)
     if (image == nullptr) return false;
     if (m_ImageAvgFrameCountMax == 0 || !m_FrameAverage.has_ring()) return true;
     log_separator_lines(m_ImplLogger);
-    m_FrameAverage.add(image->pixel_buffer, geometry_of(*image));
+    m_FrameAverage.add(image->pixel_buffer, geometry_of(*image), platform::cpu_features());
     ORU_LOG(m_ImplLogger, log_trace, "m_ImageAvgFrameCount:%4d  m_ImageAvgFrameIndex:%4d ",
             static_cast<int>(m_FrameAverage.count()), static_cast<int>(m_FrameAverage.index()));
     log_separator_lines(m_ImplLogger);

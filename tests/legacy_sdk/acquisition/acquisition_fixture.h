@@ -100,9 +100,9 @@ inline std::uint16_t expected_pixel(const kx_sim_legacy_camera_config& config, s
     return static_cast<std::uint16_t>(std::min(sum, (1u << config.bit_depth) - 1));
 }
 
-// Every sample of a monochrome image against the pattern of its frame.
+// Every sample of a monochrome image against the pattern of its frame (or of the frame given).
 inline testing::AssertionResult shows_pattern(const OruImage* image, const kx_sim_legacy_camera_config& config,
-                                              const Sensor_window& window)
+                                              const Sensor_window& window, std::optional<std::uint32_t> frame = {})
 {
     if (image == nullptr) return testing::AssertionFailure() << "no image";
     if (image->width != window.width || image->height != window.height)
@@ -110,7 +110,7 @@ inline testing::AssertionResult shows_pattern(const OruImage* image, const kx_si
                                            << window.width << " x " << window.height;
     for (std::uint32_t row = 0; row < window.height; ++row)
         for (std::uint32_t column = 0; column < window.width; ++column) {
-            const std::uint16_t want = expected_pixel(config, image->image_number, window, row, column);
+            const std::uint16_t want = expected_pixel(config, frame.value_or(image->image_number), window, row, column);
             const std::uint16_t got = image->pixel_buffer[std::size_t{row} * image->width + column];
             if (got != want)
                 return testing::AssertionFailure() << "frame " << image->image_number << " pixel (" << row << ", "

@@ -50,6 +50,32 @@ INSTANTIATE_TEST_SUITE_P(Libraries, Triggered,
                                                                                           : "Ethernet");
                          });
 
+// Averaging three frames of the ramp, whose samples grow by one a frame:
+// image k is the truncated mean of frames k-2 .. k (of those there are), which
+// is the sample of frame k-1.
+class Averaging : public Acquisition_fixture {};
+
+TEST_F(Averaging, ImagesAreTheMeanOfTheLastFrames)
+{
+    const kx_sim_legacy_camera_config config = small_config(KX_SIM_LEGACY_USB, "TR2");
+    oru::OruCameraControl* control = open_only(config);
+    ASSERT_NE(control, nullptr);
+    listen(control);
+    ASSERT_TRUE(control->SetImageAvgFrameCount(3));
+    EXPECT_EQ(control->GetImageAvgFrameCount(), 3u);
+    ASSERT_EQ(control->StartTriggerAcquisition(), 1);
+    for (std::uint32_t frame = 1; frame <= 5; ++frame) {
+        ASSERT_TRUE(control->SoftwareTrigger());
+        ASSERT_TRUE(heard_.wait_pending(static_cast<int>(frame)));
+        OruImage* image = control->GetPendingImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->image_number, frame);
+        EXPECT_TRUE(shows_pattern(image, config, whole_sensor(config), std::max(frame - 1, 1u))) << frame;
+        EXPECT_TRUE(control->FreeImage(image));
+    }
+    EXPECT_TRUE(control->StopTriggerAcquisition(false));
+}
+
 class Trigger_wiring : public Acquisition_fixture {
 protected:
     // The text commands the camera received from index on.
