@@ -17,19 +17,38 @@ OruImage* OruCameraControl::GetPendingImageImpl(bool newest)
     return image;
 }
 
+OruImage* OruCameraControl::TakeMonochromeImage(bool newest)
+{
+    OruImage* image = GetPendingImageImpl(newest);
+    if (image == nullptr) return nullptr;
+    if (!PostProcessImage(image))
+        ORU_LOG(m_Logger, log_error, "Failed to post process image %d!", static_cast<int>(image->image_number));
+    return image;
+}
+
+OruColorImage* OruCameraControl::TakeColorImage(bool newest, std::uint32_t mode, const char* operation)
+{
+    OruImage* image = GetPendingImageImpl(newest);
+    if (image == nullptr) {
+        ORU_LOG(m_Logger, log_trace, "%s() returned 0", operation);
+        return nullptr;
+    }
+    ORU_LOG(m_Logger, log_trace, "%s() returned frame number: %d", operation, static_cast<int>(image->image_number));
+    // Every pool image is a colour image.
+    return PostProcessColorImage(mode, static_cast<OruColorImage*>(image));
+}
+
 OruImage* OruCameraControl::GetPendingImage()
 {
     if (m_Camera == nullptr) {
         ORU_LOG(m_Logger, log_error, "m_Camera == 0");
         return nullptr;
     }
-    OruImage* image = GetPendingImageImpl(false);
+    OruImage* image = TakeMonochromeImage(false);
     if (image == nullptr) {
         ORU_LOG(m_Logger, log_trace, "GetPendingImage() returned 0");
         return nullptr;
     }
-    if (!PostProcessImage(image))
-        ORU_LOG(m_Logger, log_error, "Failed to post process image %d!", static_cast<int>(image->image_number));
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::GetPendingImage() - image:0x%08x w:%d h:%d", log_address(image),
             static_cast<int>(image->width), static_cast<int>(image->height));
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::GetPendingImage() - oru_image:0x%08x w:%d h:%d\n",
@@ -37,41 +56,16 @@ OruImage* OruCameraControl::GetPendingImage()
     return image;
 }
 
-OruImage* OruCameraControl::GetLastPendingImage()
-{
-    if (m_Camera == nullptr) return nullptr;
-    OruImage* image = GetPendingImageImpl(true);
-    if (image == nullptr) return nullptr;
-    if (!PostProcessImage(image))
-        ORU_LOG(m_Logger, log_error, "Failed to post process image %d!", static_cast<int>(image->image_number));
-    return image;
-}
+OruImage* OruCameraControl::GetLastPendingImage() { return m_Camera != nullptr ? TakeMonochromeImage(true) : nullptr; }
 
 OruColorImage* OruCameraControl::GetPendingColorImage(std::uint32_t mode)
 {
-    if (m_Camera == nullptr) return nullptr;
-    OruImage* image = GetPendingImageImpl(false);
-    if (image == nullptr) {
-        ORU_LOG(m_Logger, log_trace, "GetPendingColorImage() returned 0");
-        return nullptr;
-    }
-    ORU_LOG(m_Logger, log_trace, "GetPendingColorImage() returned frame number: %d",
-            static_cast<int>(image->image_number));
-    // Every pool image is a colour image.
-    return PostProcessColorImage(mode, static_cast<OruColorImage*>(image));
+    return m_Camera != nullptr ? TakeColorImage(false, mode, "GetPendingColorImage") : nullptr;
 }
 
 OruColorImage* OruCameraControl::GetLastPendingColorImage(std::uint32_t mode)
 {
-    if (m_Camera == nullptr) return nullptr;
-    OruImage* image = GetPendingImageImpl(true);
-    if (image == nullptr) {
-        ORU_LOG(m_Logger, log_trace, "GetLastPendingColorImage() returned 0");
-        return nullptr;
-    }
-    ORU_LOG(m_Logger, log_trace, "GetLastPendingColorImage() returned frame number: %d",
-            static_cast<int>(image->image_number));
-    return PostProcessColorImage(mode, static_cast<OruColorImage*>(image));
+    return m_Camera != nullptr ? TakeColorImage(true, mode, "GetLastPendingColorImage") : nullptr;
 }
 
 bool OruCameraControl::FreeImage(OruImage* image)

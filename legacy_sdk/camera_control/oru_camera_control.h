@@ -259,6 +259,8 @@ private:
     // Takes the handlers back from the camera interface, waiting for calls in progress.
     void DetachHandlers();
     OruImage* GetPendingImageImpl(bool newest);
+    OruImage* TakeMonochromeImage(bool newest);
+    OruColorImage* TakeColorImage(bool newest, std::uint32_t mode, const char* operation);
 
     kx::Logger_record m_Logger;
     std::atomic<bool> m_ImageHandlerSet{false};

@@ -1,28 +1,11 @@
 // Opening and closing a streaming device many times leaves no thread or memory behind.
 #include "platform/process_usage.h"
 #include "sim_bus_fixture.h"
+#include "tests/support/held_memory.h"
 
 #include <vector>
 
 using OpenCloseCycle = SimBus;
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_heap_size();
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-
-// The sanitizer's allocator maps regions as it likes and keeps freed blocks in
-// quarantine: count what lies outside it, plus the heap blocks still in use.
-std::size_t held_memory()
-{
-    return platform::process_private_bytes() - __sanitizer_get_heap_size() + __sanitizer_get_current_allocated_bytes();
-}
-#else
-std::size_t held_memory() { return platform::process_private_bytes(); }
-#endif
-
-}  // namespace
 
 namespace {
 

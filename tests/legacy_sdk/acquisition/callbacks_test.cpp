@@ -35,9 +35,22 @@ private:
     bool result_ = false;
 };
 
+// What a callback does to its camera, the first time it is called.
 struct Inside_callback {
+    using Act = bool (*)(oru::OruCameraControl* control);
+    Inside_callback(oru::OruCameraControl* control, Act act) : control(control), act(act) {}
+
     oru::OruCameraControl* control;
+    Act act;
+    std::atomic<bool> acted{false};
     Once once;
+
+    void run()
+    {
+        if (!acted.exchange(true)) once.done(act(control));
+    }
+    static void notification(std::int32_t, void* context) { static_cast<Inside_callback*>(context)->run(); }
+    static void image(void*, void* context) { static_cast<Inside_callback*>(context)->run(); }
 };
 
 class Callbacks : public Acquisition_fixture {};
@@ -46,14 +59,9 @@ TEST_F(Callbacks, StopFromInsideTheNotificationReturnsAndTheCameraStartsAgain)
 {
     oru::OruCameraControl* control = open_only(small_config(KX_SIM_LEGACY_USB, "CB1"));
     ASSERT_NE(control, nullptr);
-    Inside_callback inside{control, {}};
+    Inside_callback inside{control, [](oru::OruCameraControl* camera) { return camera->Stop(); }};
     const auto closing = close_cameras_first();
-    ASSERT_TRUE(control->SetImageNotificationCallback(
-        [](std::int32_t, void* context) {
-            auto* inside = static_cast<Inside_callback*>(context);
-            inside->once.done(inside->control->Stop());
-        },
-        &inside));
+    ASSERT_TRUE(control->SetImageNotificationCallback(&Inside_callback::notification, &inside));
     ASSERT_TRUE(control->Start());
     EXPECT_EQ(inside.once.wait(), std::optional<bool>(true));
 
@@ -68,14 +76,9 @@ TEST_F(Callbacks, CloseFromInsideTheImageCallbackReturnsAndTheCameraOpensAgain)
     const kx_sim_legacy_camera_config config = small_config(KX_SIM_LEGACY_ETHERNET, "CB2");
     oru::OruCameraControl* control = open_only(config);
     ASSERT_NE(control, nullptr);
-    Inside_callback inside{control, {}};
+    Inside_callback inside{control, [](oru::OruCameraControl* camera) { return camera->Close(); }};
     const auto closing = close_cameras_first();
-    ASSERT_TRUE(control->SetImageCallback(
-        [](void*, void* context) {
-            auto* inside = static_cast<Inside_callback*>(context);
-            inside->once.done(inside->control->Close());
-        },
-        &inside));
+    ASSERT_TRUE(control->SetImageCallback(&Inside_callback::image, &inside));
     ASSERT_TRUE(control->Start());
     EXPECT_EQ(inside.once.wait(), std::optional<bool>(true));
     ASSERT_TRUE(control->SetImageCallback(nullptr, nullptr));
@@ -94,14 +97,11 @@ TEST_F(Callbacks, ACallbackMayReplaceItself)
 {
     oru::OruCameraControl* control = open_only(small_config(KX_SIM_LEGACY_USB, "CB3"));
     ASSERT_NE(control, nullptr);
-    Inside_callback inside{control, {}};
+    Inside_callback inside{control, [](oru::OruCameraControl* camera) {
+                               return camera->SetImageNotificationCallback(nullptr, nullptr);
+                           }};
     const auto closing = close_cameras_first();
-    ASSERT_TRUE(control->SetImageNotificationCallback(
-        [](std::int32_t, void* context) {
-            auto* inside = static_cast<Inside_callback*>(context);
-            inside->once.done(inside->control->SetImageNotificationCallback(nullptr, nullptr));
-        },
-        &inside));
+    ASSERT_TRUE(control->SetImageNotificationCallback(&Inside_callback::notification, &inside));
     ASSERT_TRUE(control->Start());
     EXPECT_EQ(inside.once.wait(), std::optional<bool>(true));
     EXPECT_TRUE(control->Stop());

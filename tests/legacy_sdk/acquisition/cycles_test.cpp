@@ -1,22 +1,9 @@
 // Starting and stopping many times leaves no thread, image or memory behind.
 #include "platform/process_usage.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
+#include "tests/support/held_memory.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_heap_size();
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-
-// The sanitizer's allocator keeps freed blocks in quarantine: count what lies
-// outside its heap, plus the heap blocks still in use.
-std::size_t held_memory()
-{
-    return platform::process_private_bytes() - __sanitizer_get_heap_size() + __sanitizer_get_current_allocated_bytes();
-}
-#else
-std::size_t held_memory() { return platform::process_private_bytes(); }
-#endif
 
 class Cycles : public Acquisition_fixture {
 protected:

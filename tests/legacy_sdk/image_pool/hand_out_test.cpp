@@ -11,20 +11,6 @@ class Hand_out : public Pool {
 protected:
     Hand_out() { EXPECT_EQ(pool.AllocateImages(3), 0u); }
 
-    // Fills a free image with its number in every sample and sets it pending.
-    OruImage* fill(std::uint16_t number)
-    {
-        OruImage* image = pool.GetFreeImage();
-        EXPECT_NE(image, nullptr);
-        if (!image)
-            return nullptr;
-        image->image_number = number;
-        for (std::uint32_t i = 0; i < image->pixel_count; ++i)
-            image->pixel_buffer[i] = number;
-        EXPECT_TRUE(pool.SetPendingImage(image));
-        return image;
-    }
-
     static bool holds(const OruImage* image, std::uint16_t number)
     {
         for (std::uint32_t i = 0; i < image->pixel_count; ++i)

@@ -10,18 +10,6 @@ namespace {
 class Moves : public Pool {
 protected:
     Moves() { EXPECT_EQ(pool.AllocateImages(4), 0u); }
-
-    // Takes a free image, numbers it and sets it pending, as the camera interface does.
-    OruImage* fill(std::uint32_t number)
-    {
-        OruImage* image = pool.GetFreeImage();
-        EXPECT_NE(image, nullptr);
-        if (!image)
-            return nullptr;
-        image->image_number = number;
-        EXPECT_TRUE(pool.SetPendingImage(image));
-        return image;
-    }
 };
 
 TEST_F(Moves, AnImageGoesFreeInUsePendingInUseFree)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -19,6 +20,20 @@ protected:
     {
         available_memory_for_test = std::uint64_t{1} << 40;
         pool.SetImageFormat(64, 48, 12, 2);
+    }
+
+    // Takes a free image, gives it a number and that number in every sample,
+    // and sets it pending, as the camera interface does.
+    OruImage* fill(std::uint16_t number)
+    {
+        OruImage* image = pool.GetFreeImage();
+        EXPECT_NE(image, nullptr);
+        if (!image)
+            return nullptr;
+        image->image_number = number;
+        std::fill(image->pixel_buffer, image->pixel_buffer + image->pixel_count, number);
+        EXPECT_TRUE(pool.SetPendingImage(image));
+        return image;
     }
 
     // The images of the free list, in list order, by taking and giving them back.
