@@ -1,6 +1,6 @@
 // Arm, stop and close again and again. Alone in its executable: it measures the whole process.
 #include "camera_stack.h"
-#include "held_memory.h"
+#include "tests/support/held_memory.h"
 
 namespace camera_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "camera_device/held_memory.h"
+#include "tests/support/held_memory.h"
 #include "kx_camera_sdk.h"
 #include "sim/camera_api/kx_sim_camera.h"
 

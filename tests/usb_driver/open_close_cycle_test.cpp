@@ -28,7 +28,7 @@ TEST_F(OpenCloseCycle, TwoHundredCyclesGrowNeitherThreadsNorMemory)
     for (int i = 0; i < 20; ++i)
         cycle(device);  // warm up: lazily created runtime state
     std::size_t threads = platform::process_thread_count();
-    std::size_t memory = held_memory();
+    std::size_t memory = camera_test::held_memory();
     ASSERT_GT(threads, 0u);
     ASSERT_GT(memory, 0u);
     for (int i = 0; i < 200; ++i) {
@@ -40,7 +40,7 @@ TEST_F(OpenCloseCycle, TwoHundredCyclesGrowNeitherThreadsNorMemory)
     // or a single lost transfer (at least two pages a cycle: 1.6 MiB).
     EXPECT_TRUE(eventually([&] { return platform::process_thread_count() <= threads; }))
         << platform::process_thread_count() << " threads, " << threads << " before";
-    std::size_t now = held_memory();
+    std::size_t now = camera_test::held_memory();
     std::size_t grown = now > memory ? now - memory : 0;
     EXPECT_LT(grown, 1024u * 1024) << "memory grew by " << grown << " bytes over 200 cycles";
 }

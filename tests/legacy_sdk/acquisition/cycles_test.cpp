@@ -39,13 +39,13 @@ TEST_F(Cycles, AHundredStartsAndStopsLeaveNothingBehind)
     listen(control);
     for (int i = 0; i < 3; ++i) cycle(control);  // warm up: lazily made state
     const std::size_t threads = platform::process_thread_count();
-    const std::size_t memory = held_memory();
+    const std::size_t memory = camera_test::held_memory();
     for (int i = 0; i < 100 && !HasFatalFailure(); ++i) cycle(control);
     ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(pool_images(control), 8) << "every image is back in the pool";
     EXPECT_LE(platform::process_thread_count(), threads);
-    const std::size_t now = held_memory();
+    const std::size_t now = camera_test::held_memory();
     const std::size_t grown = now > memory ? now - memory : 0;
     // One lost image of this camera is 6 KiB and its record more; a lost pool far more.
     EXPECT_LT(grown, 512u * 1024) << "memory grew by " << grown << " bytes over 100 cycles";
