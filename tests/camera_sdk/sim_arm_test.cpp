@@ -7,8 +7,7 @@
 TEST_F(SimulatedStack, ArmReplyIsReadBeforeAFrameTakesItsSlot)
 {
     Simulated_camera simulated(small_camera("ARM-ID-1", "ARM-SN-1"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("ARM-SN-1");
+    void* camera = plug_and_open(simulated, "ARM-SN-1");
     ASSERT_NE(camera, nullptr);
     Received received;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
@@ -28,8 +27,7 @@ TEST_F(SimulatedStack, ArmReplyIsReadBeforeAFrameTakesItsSlot)
 TEST_F(SimulatedStack, ImageSizeOverridesOtherThanTheCamerasAreRefused)
 {
     Simulated_camera simulated(small_camera("ARM-ID-2", "ARM-SN-2"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("ARM-SN-2");
+    void* camera = plug_and_open(simulated, "ARM-SN-2");
     ASSERT_NE(camera, nullptr);
     Received received;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);

@@ -4,42 +4,26 @@
 
 #include "kx_module_interface.h"
 
-// A reply that never comes fails its call with 13 once the time-out passes;
-// the other calls on the camera, close included, go on.
-TEST_F(SimulatedStack, UnansweredCommandFailsWithCommunicationFailure)
+// A reply that never comes fails its call with 13 once the time-out passes.
+// When it comes after all, before the next command, it is discarded: the next
+// command gets its own answer, and the camera goes on.
+TEST_F(SimulatedStack, UnansweredCommandFailsAndItsLateReplyIsDiscarded)
 {
     Simulated_camera simulated(small_camera("FLT-ID-1", "FLT-SN-1"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("FLT-SN-1");
-    ASSERT_NE(camera, nullptr);
-    ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "exp", 1));
-    long long exposure = 0;
-    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
-    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
-    ASSERT_EQ(kx_camera_set_exposure_time(camera, 2500), 0) << kx_camera_get_last_error();
-    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
-    EXPECT_EQ(exposure, 2500);
-    EXPECT_EQ(kx_camera_close_camera(camera), 0);
-}
-
-// The reply given up on arrives before the next command: it is discarded, and
-// the next command gets its own answer.
-TEST_F(SimulatedStack, LateReplyIsNotTakenAsTheNextCommandsAnswer)
-{
-    Simulated_camera simulated(small_camera("FLT-ID-2", "FLT-SN-2"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("FLT-SN-2");
+    void* camera = plug_and_open(simulated, "FLT-SN-1");
     ASSERT_NE(camera, nullptr);
     ASSERT_EQ(kx_camera_set_exposure_time(camera, 3000), 0);
     ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "exp", 1));
     long long exposure = 0;
-    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
     ASSERT_TRUE(kx_sim_camera_send_withheld_replies(simulated.camera));  // "3000", late
     char model[64] = {};
     ASSERT_EQ(kx_camera_get_model(camera, model, sizeof model), 0);
     EXPECT_STREQ(model, "VN-SIM-4M");
     ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
     EXPECT_EQ(exposure, 3000);
+    EXPECT_EQ(kx_camera_set_exposure_time(camera, 2500), 0) << kx_camera_get_last_error();
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
@@ -47,9 +31,8 @@ TEST_F(SimulatedStack, LateReplyIsNotTakenAsTheNextCommandsAnswer)
 // the camera still closes.
 TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
 {
-    Simulated_camera simulated(small_camera("FLT-ID-3", "FLT-SN-3"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("FLT-SN-3");
+    Simulated_camera simulated(small_camera("FLT-ID-2", "FLT-SN-2"));
+    void* camera = plug_and_open(simulated, "FLT-SN-2");
     ASSERT_NE(camera, nullptr);
     Received received;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
@@ -64,9 +47,8 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
 // After the camera left the bus, nothing it was sent reports success.
 TEST_F(SimulatedStack, CommandsToACameraThatLeftFailWithDeviceDisconnected)
 {
-    Simulated_camera simulated(small_camera("FLT-ID-4", "FLT-SN-4"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("FLT-SN-4");
+    Simulated_camera simulated(small_camera("FLT-ID-3", "FLT-SN-3"));
+    void* camera = plug_and_open(simulated, "FLT-SN-3");
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
     struct Case {

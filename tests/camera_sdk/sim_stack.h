@@ -87,6 +87,13 @@ protected:
         oru_logger_set_level(ORU_LOG_ERROR);
     }
 
+    // Plugs the camera in and opens it: its handle, null when that failed.
+    void* plug_and_open(const Simulated_camera& simulated, const char* serial_number)
+    {
+        EXPECT_TRUE(kx_sim_camera_plug(simulated.camera));
+        return open(serial_number);
+    }
+
     void* open(const char* serial_number)
     {
         // The module learns of a camera plugged in on the hot-plug monitor's thread and
