@@ -21,8 +21,10 @@ void Callback_lock::wake()
 
 Callback_lock& frame_callback_lock()
 {
-    static Callback_lock lock;
-    return lock;
+    // Never destroyed: an acquisition thread that closed the SDK from its own
+    // callback ends by itself, and may still release the lock while the process exits.
+    static auto* lock = new Callback_lock;
+    return *lock;
 }
 
 }  // namespace camera_sdk

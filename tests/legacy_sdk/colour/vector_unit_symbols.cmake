@@ -7,6 +7,9 @@ execute_process(COMMAND ${NM} -C --defined-only --extern-only ${OBJECT}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${OBJECT}")
 endif()
+# The unwinder's pointer to the C++ personality routine (instrumented builds
+# emit it) is data, not code another unit could run.
+string(REGEX REPLACE "[^\n]* V DW\\.ref\\.__gxx_personality_v0\n?" "" symbols "${symbols}")
 string(REGEX REPLACE "[^\n]* [A-Za-z] " "" names "${symbols}")
 string(STRIP "${names}" names)
 if(NOT names STREQUAL "oru::vector_color_kernels()")
