@@ -19,11 +19,11 @@ void Callback_lock::wake()
     released_.notify_all();
 }
 
+// Never destroyed: a thread left to end by itself may still use it while the
+// process exits.
 Callback_lock& frame_callback_lock()
 {
-    // Never destroyed: an acquisition thread that closed the SDK from its own
-    // callback ends by itself, and may still release the lock while the process exits.
-    static auto* lock = new Callback_lock;
+    static Callback_lock* lock = new Callback_lock;
     return *lock;
 }
 

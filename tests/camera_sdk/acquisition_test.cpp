@@ -293,6 +293,8 @@ TEST_F(DisarmAndClose, CloseFromInsideTheCallback)
     ASSERT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
 }
 
+// The callback's own thread runs inside the SDK: the close waits for every
+// other call, not for the one it is made from.
 TEST_F(DisarmAndClose, CloseSdkFromInsideTheCallback)
 {
     Frame_sink sink;
@@ -303,9 +305,9 @@ TEST_F(DisarmAndClose, CloseSdkFromInsideTheCallback)
     ASSERT_EQ(scripted_push_frame("dev1", 1, 0), 0);
     ASSERT_TRUE(eventually([&] { return close_status != -1; }));
     EXPECT_EQ(close_status, 0);
-    EXPECT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
     int armed = 0;
-    EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), 1003) << "the handle outlived the SDK";
+    EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), KX_CAMERA_INVALID_PARAMETER);
+    ASSERT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
     // And the SDK opens again.
     ASSERT_EQ(kx_camera_open_sdk(), 0);
     char serials[64];
