@@ -90,6 +90,8 @@ void camera_connect_disconnect_loop(Hotplug& state)
             KX_INFO("Breaking out of connect_disconnect loop");
             break;
         }
+        if (!reply[0])
+            continue;  // released without an event
         auto event = parse_connect_disconnect_reply(reply);
         auto start = std::chrono::steady_clock::now();
         if (event.kind == 1)
