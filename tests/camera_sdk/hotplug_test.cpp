@@ -236,6 +236,31 @@ TEST_F(Hotplug, ACameraOpensFromTheConnectCallback)
     EXPECT_EQ(kx_camera_close_camera(opened.camera), 0);
 }
 
+TEST_F(Hotplug, CloseSdkFromInsideTheConnectCallback)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    std::atomic<int> close_status{-1};
+    auto close_on_arrival = [](const char*, int, void* context) {
+        *static_cast<std::atomic<int>*>(context) = kx_camera_close_sdk();
+    };
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(close_on_arrival, &close_status), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return close_status != -1; }));
+    EXPECT_EQ(close_status, 0);
+    // The thread that closed the SDK was its own hot-plug thread: a new one starts after a new open.
+    Plug_events events;
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    scripted_add_device("dev2");
+    scripted_set_device_reply("dev2", "sernum", "SN002");
+    scripted_hotplug(1, "dev2");
+    ASSERT_TRUE(eventually([&] { return events.count() >= 1; }));
+    EXPECT_TRUE(hotplug_thread_idle());
+    ASSERT_EQ(events.count(), 1u) << "the arrival the closed SDK had reported came again";
+    EXPECT_EQ(events.events[0].serial_number, "SN002");
+}
+
 TEST_F(Hotplug, DiscoveryAndArrivalNeverOpenOneDeviceAtOnce)
 {
     ASSERT_EQ(kx_camera_open_sdk(), 0);

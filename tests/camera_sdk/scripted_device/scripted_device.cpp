@@ -42,7 +42,6 @@ struct State {
     std::list<Device> devices;
     std::map<std::string, std::string> replies;
     std::deque<std::string> events;
-    std::string last_event = "0,";
     bool released = false;
     int listeners = 0;  // calls inside "connect_disconnect" now
     int releases = 0;
@@ -210,13 +209,15 @@ int get_module_data(const char* name, void* value, int size)
     ++s.listeners;
     s.changed.wait(lock, [&] { return !s.events.empty() || s.released; });
     --s.listeners;
+    // As the camera module answers: the oldest event, or an empty text for a release.
+    std::string reply;
     if (!s.events.empty()) {
-        s.last_event = s.events.front();
+        reply = s.events.front();
         s.events.pop_front();
     } else {
         s.released = false;
     }
-    copy_reply(s.last_event, value, size);
+    copy_reply(reply, value, size);
     return 0;
 }
 
@@ -271,7 +272,6 @@ void scripted_reset(void)
     s.devices.clear();
     s.replies.clear();
     s.events.clear();
-    s.last_event = "0,";
     s.released = false;
     s.releases = 0;
     s.frame_wait_status = 0;
