@@ -19,11 +19,15 @@ Grey16_image grey16_view(const OruImage& image)
 // Writes and logs a failure once; true when the whole file was written.
 bool write_image(Writer writer, const char* format, const char* path, OruImage* image)
 {
+    if (path == nullptr) {
+        ORU_LOG(class_logger("OruUtil"), log_error, "***ERROR***: %s file not written: no file name", format);
+        return false;
+    }
     const Write_error error = image != nullptr ? writer(path, grey16_view(*image)) : Write_error::bad_image;
     if (error == Write_error::none) return true;
     // Not the "ORU_SDK" logger: oru_destroy_sdk frees that one while writers may run on other threads.
-    ORU_LOG(class_logger("OruUtil"), log_error, "***ERROR***: %s file %s not written: %s", format,
-            path != nullptr ? path : "(null)", write_error_text(error));
+    ORU_LOG(class_logger("OruUtil"), log_error, "***ERROR***: %s file %s not written: %s", format, path,
+            write_error_text(error));
     return false;
 }
 
