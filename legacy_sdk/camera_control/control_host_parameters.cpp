@@ -80,7 +80,9 @@ bool OruCameraControl::SetHostParameter(std::uint32_t id, const void* in)
         ORU_LOG(m_Logger, log_trace, "ORU_PARAM_HW_TRIGGER_ACTIVE:%d", static_cast<int>(value));
         m_CameraState.hw_trigger_active = value != 0 ? 1 : 0;
         return true;
-    case ORU_PARAM_TAP_BALANCE_ENABLE: return m_TapBalance.Enable(value != 0);
+    case ORU_PARAM_TAP_BALANCE_ENABLE:
+        // Turning it off always succeeds; turning it on fails on tables that are not valid.
+        return m_TapBalance.Enable(value != 0) || value == 0;
     case ORU_PARAM_NUM_IMAGE_BUFFERS:
         if (m_Camera != nullptr) m_CameraState.image_buffer_count = value;
         return true;

@@ -75,7 +75,7 @@ protected:
     // Attribute query selected through ORU_PARAM_CMD_ID_ATTR_ID.
     std::int32_t m_ORUParamIndex = 0;
     std::int32_t m_ORUAttrID = 0;
-    std::int32_t m_ParamSyncTableIndex = 0;
+    std::int32_t m_ParamSyncTableIndex = -1;  // parameter 0 has no register
     std::int32_t m_SyncTableAttrIndex = 0;
 
     std::atomic<std::uint32_t> m_LastError{0};
