@@ -20,6 +20,19 @@ constexpr std::uint32_t last_clock_id = 0x80000006;
 
 constexpr std::uint32_t largest_millisecond_exposure = std::numeric_limits<std::uint32_t>::max() / 1000;
 
+// The name of a parameter id, logged; null for an id outside the tables,
+// which is refused before any table is indexed.
+const char* logged_parameter_name(const kx::Logger_record& logger, std::uint32_t id)
+{
+    if (id >= ORU_MAX_PARAMS) {
+        ORU_LOG(logger, log_error, "((param_id < 0) || (param_id > ORU_MAX_PARAMS))");
+        return nullptr;
+    }
+    const char* name = oru_parameter_name(id);
+    ORU_LOG(logger, log_trace, "%s", name);
+    return name;
+}
+
 }  // namespace
 
 std::uint32_t OruCameraControl::GetDataTypeSize(std::uint32_t type)
@@ -40,12 +53,8 @@ std::uint32_t OruCameraControl::GetDataTypeSize(std::uint32_t type)
 bool OruCameraControl::GetParameter(std::uint32_t id, std::uint64_t size, void* out)
 {
     if (id >= first_hidden_id) return GetHiddenParameter(id, size, out);
-    if (id >= ORU_MAX_PARAMS) {
-        ORU_LOG(m_Logger, log_error, "((param_id < 0) || (param_id > ORU_MAX_PARAMS))");
-        return false;
-    }
-    const char* name = oru_parameter_name(id);
-    ORU_LOG(m_Logger, log_trace, "%s", name);
+    const char* name = logged_parameter_name(m_Logger, id);
+    if (name == nullptr) return false;
     if (id == ORU_PARAM_EXPOSURE_TIME_US) {
         std::uint32_t microseconds = 0;
         if (out == nullptr || !m_SyncTable.Get(EXPOSURE_TIME, &microseconds)) {
@@ -119,12 +128,8 @@ bool OruCameraControl::SetParameterU32(std::uint32_t id, std::uint32_t value) { 
 
 bool OruCameraControl::SetParameter(std::uint32_t id, const void* in)
 {
-    if (id >= ORU_MAX_PARAMS) {
-        ORU_LOG(m_Logger, log_error, "((param_id < 0) || (param_id > ORU_MAX_PARAMS))");
-        return false;
-    }
-    const char* name = oru_parameter_name(id);
-    ORU_LOG(m_Logger, log_trace, "%s", name);
+    const char* name = logged_parameter_name(m_Logger, id);
+    if (name == nullptr) return false;
     if (id == ORU_PARAM_EXPOSURE_TIME_US) {
         ORU_LOG(m_Logger, log_trace, "ORU_PARAM_EXPOSURE_TIME_US - data:0x%08x",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(in)));

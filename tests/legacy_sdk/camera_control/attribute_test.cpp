@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         Attribute_row{"hardware_trigger_active", ORU_PARAM_HW_TRIGGER_ACTIVE, 3, 1, 0, 0, 1, 0},
         Attribute_row{"dropped_frames", ORU_PARAM_DROPPED_FRAMES, 3, 1, 0, 0, -1, 0},
         Attribute_row{"exposure_microseconds", ORU_PARAM_EXPOSURE_TIME_US, 3, 1, 0, 0, -1, 0}),
-    [](const testing::TestParamInfo<Attribute_row>& info) { return std::string(info.param.name); });
+    case_name<Attribute_row>);
 
 TEST_F(Attributes, RoiBinAnswersForItsSixRegisters)
 {
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Name_case{"longer_than_32", ORU_PARAM_COLOR_CAMERA_CORRECTION_MATRIX, 64,
                               "ORU_PARAM_COLOR_CAMERA_CORRECTI"},
                     Name_case{"small_buffer", ORU_PARAM_ROI_BIN, 8, "ORU_PAR"}),
-    [](const testing::TestParamInfo<Name_case>& info) { return std::string(info.param.name); });
+    case_name<Name_case>);
 
 // Selections outside the tables are refused before either table is indexed,
 // and the last good selection stays.

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Host_write_case{"unknown_unit", ORU_PARAM_EXPOSURE_UNIT, 2, true, 0},
                     Host_write_case{"colour_filter_phase_is_read_only", ORU_PARAM_COLOR_FILTER_PHASE, 2, false, 0},
                     Host_write_case{"dropped_frames_are_read_only", ORU_PARAM_DROPPED_FRAMES, 2, false, 0}),
-    [](const testing::TestParamInfo<Host_write_case>& info) { return std::string(info.param.name); });
+    case_name<Host_write_case>);
 
 TEST_F(HostParameters, ReadOnlyParametersSaySo)
 {

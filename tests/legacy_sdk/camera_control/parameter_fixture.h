@@ -12,6 +12,13 @@
 #include "register_table/sync_table_types.h"
 #include "tests/legacy_sdk/camera_manager/manager_fixture.h"
 
+// Names a case of a table after its name field.
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 class Parameter_fixture : public Manager_fixture {
 protected:
     void SetUp() override { open(sim_config(KX_SIM_LEGACY_USB, "P1")); }

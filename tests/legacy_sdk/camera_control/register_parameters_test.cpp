@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // exception the register table counts as a completed exchange).
                     Register_case{"temperature_is_read_only", ORU_PARAM_TEMPERATURE, 99, SENSOR_TEMP, 25},
                     Register_case{"hardware_version_is_constant", ORU_PARAM_HW_VER, 7, HW_VERSION, 3}),
-    [](const testing::TestParamInfo<Register_case>& info) { return std::string(info.param.name); });
+    case_name<Register_case>);
 
 struct Exception_case {
     const char* name;
@@ -86,9 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, CameraExceptions,
                                          Exception_case{"write_to_read_only", SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY,
                                                         true},
                                          Exception_case{"requires_calc", SYNC_TABLE_EXCEPTION_REQUIRES_CALC, true}),
-                         [](const testing::TestParamInfo<Exception_case>& info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<Exception_case>);
 
 // The readout speed follows the index the control wrote, but only once the
 // camera took the write. (The camera is set back behind the control's back,
@@ -148,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Unit_case{"largest_milliseconds", 1, ORU_PARAM_EXPOSURE_TIME, largest_ms, true, 10000000, 10000},
                     Unit_case{"milliseconds_that_overflow", 1, ORU_PARAM_EXPOSURE_TIME, largest_ms + 1, false, 0, 10},
                     Unit_case{"unknown_unit_is_ignored", 2, ORU_PARAM_EXPOSURE_TIME, 6000, true, 6000, 6000}),
-    [](const testing::TestParamInfo<Unit_case>& info) { return std::string(info.param.name); });
+    case_name<Unit_case>);
 
 TEST_F(Parameter_fixture, IdsOutsideTheTablesAreRefusedWithoutAsking)
 {
