@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "camera_control/oru_camera_control.h"
+#include "legacy_sdk/colour/camera_colour_facts.h"
 #include "logging/oru_log.h"
 
 namespace oru {
@@ -46,7 +47,7 @@ std::uint32_t OruCameraControl::ConnectCommon()
     if (m_SyncTable.Get(HW_MODEL, buffer)) copy_text(m_CameraState.model, buffer);
     ReadColourFacts(buffer);
 
-    const std::uint32_t phase = GetCfaPhaseFromCamera();
+    const std::uint32_t phase = oru::GetCfaPhase(m_SyncTable);
     m_CfaPhase = phase;
     ORU_LOG(m_Logger, log_trace, "CFA Phase: %d", static_cast<int>(phase));
     m_CameraState.bits_per_pixel = 14;
@@ -96,20 +97,13 @@ void OruCameraControl::ReadColourFacts(char (&buffer)[64])
     }
     copy_text(m_CameraState.color_filter_type, buffer);
     double matrix[9];
-    GetCameraCorrectionMatrix(matrix);
+    GetCameraCorrectionMatrix(m_SyncTable, m_ImplLogger, matrix);
     m_CameraPipeline.SetCameraCorrectionMatrix(matrix);
     m_ScratchPadPipeline.SetCameraCorrectionMatrix(matrix);
-    GetDefaultWhiteBalanceMatrix(matrix);
+    GetDefaultWhiteBalanceMatrix(m_SyncTable, m_ImplLogger, matrix);
     m_CameraPipeline.SetDefaultWhiteBalanceMatrix(matrix);
     m_ScratchPadPipeline.SetDefaultWhiteBalanceMatrix(matrix);
-    ConfigureColorPipelineOutputColorSpace();
-}
-
-std::uint32_t OruCameraControlImpl::GetCfaPhaseFromCamera()
-{
-    std::uint32_t phase = 0;
-    if (!m_SyncTable.Get(CFA_PHASE, &phase)) return 0;
-    return phase >= 1 && phase <= 4 ? phase : 0;
+    ConfigureColorPipelineOutputColorSpace(m_SyncTable, m_ImplLogger, m_CameraPipeline, m_ScratchPadPipeline);
 }
 
 // Early cameras (firmware revision below 2) start with a window and binning of

@@ -5,7 +5,7 @@
 //
 // The bodies live in files by concern: construction (control_create.cpp),
 // lifecycle and last error (control_lifecycle.cpp), connecting
-// (control_connect.cpp, control_colour_facts.cpp), the common face's pool and
+// (control_connect.cpp), the common face's pool and
 // text operations (control_common_face.cpp), forwarders to the tap balance and
 // the pipelines (control_forwarders.cpp), parameters (control_parameters.cpp),
 // acquisition, images, callbacks and text commands (control_acquisition.cpp).
@@ -39,13 +39,7 @@ protected:
     explicit OruCameraControlImpl(const char* name);
     ~OruCameraControlImpl();
 
-    // Colour facts read from the register table (control_connect.cpp).
-    bool GetCameraCorrectionMatrix(double matrix[9]);
-    bool GetDefaultWhiteBalanceMatrix(double matrix[9]);
     std::uint32_t GetCfaPhase() const { return m_CfaPhase; }
-    // CFA_PHASE when 1 to 4, else 0.
-    std::uint32_t GetCfaPhaseFromCamera();
-    void ConfigureColorPipelineOutputColorSpace();
 
     kx::Logger_record m_ImplLogger;
     std::uint32_t m_ExposureUnit = 0;  // 0 microseconds, 1 milliseconds
