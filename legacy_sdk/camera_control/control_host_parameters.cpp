@@ -6,6 +6,7 @@
 #include "camera_control/parameter_names.h"
 #include "camera_control/parameter_tables.h"
 #include "camera_control/parameter_values.h"
+#include "legacy_sdk/colour/camera_colour_facts.h"
 #include "logging/oru_log.h"
 #include "platform/clock.h"
 
@@ -38,7 +39,7 @@ bool OruCameraControl::GetHostParameter(std::uint32_t id, std::uint64_t size, vo
         if (m_Camera != nullptr) store_u32(out, m_CameraState.image_buffer_count);
         return true;
     case ORU_PARAM_COLOR_FILTER_TYPE: return ReadRegisterText(CFA_TYPE, size, out, "mono");
-    case ORU_PARAM_COLOR_FILTER_PHASE: return store_u32(out, GetCfaPhaseFromCamera());
+    case ORU_PARAM_COLOR_FILTER_PHASE: return store_u32(out, oru::GetCfaPhase(m_SyncTable));
     case ORU_PARAM_COLOR_IR_FILTER_TYPE: return ReadRegisterText(IR_FILTER, size, out, "");
     case ORU_PARAM_CCM_OUTPUT_COLOR_SPACE: return ReadRegisterText(CCM_OUTPUT_COLOR_SPACE, size, out, "");
     case ORU_PARAM_COLOR_CAMERA_CORRECTION_MATRIX:
@@ -47,9 +48,9 @@ bool OruCameraControl::GetHostParameter(std::uint32_t id, std::uint64_t size, vo
         // An unreadable matrix reads as the identity.
         Matrix matrix;
         if (id == ORU_PARAM_COLOR_CAMERA_CORRECTION_MATRIX) {
-            GetCameraCorrectionMatrix(matrix);
+            GetCameraCorrectionMatrix(m_SyncTable, m_Logger, matrix);
         } else {
-            GetDefaultWhiteBalanceMatrix(matrix);
+            GetDefaultWhiteBalanceMatrix(m_SyncTable, m_Logger, matrix);
         }
         return store_wide(out, size, matrix);
     }
