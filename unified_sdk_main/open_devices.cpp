@@ -65,10 +65,9 @@ Open_devices::Call::~Call()
 {
     if (!handle_)
         return;
-    {
-        std::lock_guard lock(devices_.mutex_);
-        --handle_->calls_inside;
-    }
+    // Wakes under the lock: once the closer sees no call inside, the manager may go.
+    std::lock_guard lock(devices_.mutex_);
+    --handle_->calls_inside;
     devices_.left_.notify_all();
 }
 

@@ -2,8 +2,9 @@
 
 #include "legacy_sdk/tap_balance/lut.h"
 #include "legacy_sdk/tap_balance/table_file.h"
-#include "legacy_sdk/tap_balance/translate.h"
+#include "legacy_sdk/post_processing/tap_luts.h"
 #include "logging/oru_log.h"
+#include "platform/cpu_features.h"
 
 #include <chrono>
 #include <cstring>
@@ -137,14 +138,14 @@ bool TapBalance::TranslateLocked(int width, int height, int taps, int selection,
     }
     ORU_LOG(m_Logger, log_trace, "TapBalance::TranslatePixels(w:%d h:%d num_taps:%d select:%d)\n", width, height, taps,
             selection);
-    const auto mask = static_cast<std::uint16_t>(m_MaxNumPixelValues - 1);
     const std::uint16_t* luts[4] = {};
     for (int tap = 0; tap < table->num_taps; ++tap)
         luts[tap] = table->lut[tap].data();
-    if (taps == 2)
-        tap_balance::translate_two_taps(pixels, width, height, luts, mask);
-    else if (taps == 4)
-        tap_balance::translate_four_taps(pixels, width, height, luts, mask);
+    // Other tap counts leave the image as it is.
+    if (taps == 2 || taps == 4)
+        post_processing::apply_tap_luts(pixels, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+                                        std::span<const std::uint16_t* const>(luts, static_cast<std::size_t>(taps)),
+                                        static_cast<std::uint32_t>(m_MaxNumPixelValues - 1), platform::cpu_features());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/legacy_sdk/tap_balance/scratch_files.h"
 #include "tests/legacy_sdk/tap_balance/table_maker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -93,6 +94,25 @@ TEST_F(Tap_balance_core, TwoTapImagesOfOddWidthKeepTheirLastColumn)
     ASSERT_TRUE(tap_balance.TranslatePixels(7, 1, 2, TAP_BALANCE_SELECT_20MHZ, row));
     const std::uint16_t expected[7] = {100, 101, 102, 200, 202, 204, 100};
     EXPECT_TRUE(std::equal(std::begin(row), std::end(row), std::begin(expected)));
+}
+
+// A 4-tap image of 100 x 60 goes through four quadrants of 50 x 30; in one of
+// odd sides the middle column and row stay as they were.
+TEST_F(Tap_balance_core, FourTapImagesGoThroughTheirQuadrants)
+{
+    ASSERT_TRUE(tap_balance.SetBitsPerPixel(12));
+    const auto four = table_of(ascending_levels, {{1.0f, 0.0f}, {0.5f, 0.0f}, {0.25f, 0.0f}, {2.0f, 0.0f}});
+    ASSERT_TRUE(load_master(TAP_BALANCE_SELECT_40MHZ, four));
+    EXPECT_TRUE(translates_like(tap_balance, TAP_BALANCE_SELECT_40MHZ, four, 4, 1.0f, 100, 60));
+    EXPECT_TRUE(translates_like(tap_balance, TAP_BALANCE_SELECT_40MHZ, four, 4, 1.0f, 7, 5));
+    std::vector<std::uint16_t> image(100 * 60, 100);
+    ASSERT_TRUE(tap_balance.TranslatePixels(100, 60, 4, TAP_BALANCE_SELECT_40MHZ, image.data()));
+    EXPECT_EQ(std::count(image.begin(), image.end(), 100), 50 * 30);
+    EXPECT_EQ(std::count(image.begin(), image.end(), 200), 50 * 30);
+    EXPECT_EQ(std::count(image.begin(), image.end(), 400), 50 * 30);
+    EXPECT_EQ(std::count(image.begin(), image.end(), 50), 50 * 30);
+    EXPECT_EQ(image[59 * 100 + 99], 400);
+    EXPECT_EQ(image[59 * 100], 50);
 }
 
 TEST_F(Tap_balance_core, BothLayoutsFollowTheTablesAtEveryGain)
