@@ -44,12 +44,8 @@ void BM_callback(benchmark::State& state, Frame_format format)
 {
     Camera_stack stack(bench::camera_config(format));
     Delivered delivered;
-    kx_camera_set_frame_available_callback(stack.camera, Delivered::callback, &delivered);
-    if (kx_camera_arm(stack.camera, armed_frames) != 0) {
-        state.SkipWithError(kx_camera_get_last_error());
+    if (!bench::stream_to_callback(state, stack, delivered, armed_frames))
         return;
-    }
-    delivered.wait_for(1);
     long next = delivered.frames;
     long first = next;
     auto start = Clock::now();

@@ -61,9 +61,13 @@ struct Delivered {
 
     void note(int frame_count)
     {
+        auto now = Clock::now();
         if (last != 0 && frame_count > last + 1)
             lost += frame_count - last - 1;
+        if (last != 0)
+            longest_gap = std::max(longest_gap, now - last_at);
         last = frame_count;
+        last_at = now;
         ++frames;
     }
 
@@ -78,6 +82,8 @@ struct Delivered {
     long frames = 0;
     long lost = 0;  // frame counts skipped
     int last = 0;   // the last frame count
+    Clock::time_point last_at;
+    Clock::duration longest_gap{};  // between two frames
 };
 
 // One simulated camera plugged in and opened through the camera API.
@@ -107,6 +113,19 @@ public:
     void* camera = nullptr;
     kx_sim_camera* simulated = nullptr;
 };
+
+// Arms the camera with its frames counted at the callback and waits for the
+// first; false, the benchmark skipped, when arming fails.
+inline bool stream_to_callback(benchmark::State& state, Camera_stack& stack, Delivered& delivered, int frames)
+{
+    kx_camera_set_frame_available_callback(stack.camera, Delivered::callback, &delivered);
+    if (kx_camera_arm(stack.camera, frames) != 0) {
+        state.SkipWithError(kx_camera_get_last_error());
+        return false;
+    }
+    delivered.wait_for(1);
+    return true;
+}
 
 // memcpy of bytes between two buffers touched beforehand, in bytes per
 // second: the median of copies spread over about a fifth of a second.
