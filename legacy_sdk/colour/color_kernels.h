@@ -12,8 +12,8 @@ namespace oru {
 // The matrix as one transform reads it.
 struct Color_kernel_input {
     float m[9];                  // row r gives output element 2 - r
-    float maximum;               // values are clamped to [0, maximum] before conversion
-    const std::uint32_t* table;  // maximum + 1 entries; unused by the instances without table
+    float maximum;               // at most 65535: values are clamped to [0, maximum] before conversion
+    const std::uint32_t* table;  // maximum + 1 entries of 16 bits; unused by the instances without table
 };
 
 // Three planes of 16-bit samples, one sample per pixel: the vector road's input.

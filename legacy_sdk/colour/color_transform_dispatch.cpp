@@ -21,7 +21,8 @@ void run(const Color_transform_settings& settings, const Output_table* table, st
 {
     Color_kernel_input input{};
     std::copy(settings.coefficients.begin(), settings.coefficients.end(), input.m);
-    std::uint32_t maximum = settings.maximum_value;
+    // Values never exceed 16 bits, whatever the settings say.
+    std::uint32_t maximum = std::min(settings.maximum_value, 65535u);
     if (table) {
         // The table bounds the values: a table shorter than the range clamps lower.
         maximum = std::min<std::uint64_t>(maximum, table->size() - 1);

@@ -35,7 +35,9 @@ struct Planar_row {
 void planar_row_scalar(const Row& row, const Planar_row& out, std::uint32_t first, std::uint32_t end);
 void interleaved_row_scalar(const Row& row, std::uint16_t* out, std::uint32_t first, std::uint32_t end);
 
-// Columns 1 .. width - 2 of an interior row: 16 pixels per step, the last few by the scalar rule.
+// Columns 1 .. width - 2 of an interior row: 16 pixels per step, streamed past the
+// caches when the planes are 32-byte aligned alike; the lead to that alignment and
+// the last few pixels by the scalar rule.
 void planar_row_avx2(const Row& row, const Planar_row& out, std::uint32_t width);
 
 }  // namespace demosaic

@@ -1,27 +1,23 @@
 #include "legacy_sdk/post_processing/frame_average.h"
 
+#include "legacy_sdk/post_processing/frame_average_forms.h"
+
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace post_processing {
 
-namespace {
-
-// Samples per pass: the sums of one stretch stay on the stack.
-constexpr std::size_t stretch = 1024;
-
-// sum / divisor, truncated, for sums below 2^31: a single-precision estimate is
-// within one of the quotient, and one step each way makes it exact.
-inline std::uint32_t divide(std::uint32_t sum, std::uint32_t divisor, float reciprocal)
+void average_samples_scalar(const Average_run& run, std::size_t from, std::size_t count)
 {
-    std::uint32_t q = static_cast<std::uint32_t>(static_cast<float>(static_cast<std::int32_t>(sum)) * reciprocal);
-    q -= q * divisor > sum ? 1 : 0;
-    q += (q + 1) * divisor <= sum ? 1 : 0;
-    return q;
+    for (std::size_t i = from; i < count; ++i) {
+        const std::uint16_t sample = run.image[i];
+        run.slot[i] = sample;
+        std::uint32_t sum = sample;
+        for (std::uint32_t f = 0; f < run.other_count; ++f)
+            sum += run.others[f][i];
+        run.image[i] = static_cast<std::uint16_t>(sum / run.divisor);
+    }
 }
-
-}  // namespace
 
 bool Frame_average::make_ring(std::uint32_t depth, std::size_t frame_capacity)
 {
@@ -30,7 +26,9 @@ bool Frame_average::make_ring(std::uint32_t depth, std::size_t frame_capacity)
         return false;
     try {
         frames_.assign(std::size_t{depth} * frame_capacity, 0);
+        others_.assign(depth, nullptr);
     } catch (const std::bad_alloc&) {
+        release();
         return false;
     }
     depth_ = depth;
@@ -41,6 +39,7 @@ bool Frame_average::make_ring(std::uint32_t depth, std::size_t frame_capacity)
 void Frame_average::release()
 {
     frames_ = {};
+    others_ = {};
     depth_ = 0;
     frame_capacity_ = 0;
     drop_frames({});
@@ -53,7 +52,7 @@ void Frame_average::drop_frames(Geometry image)
     held_ = image;
 }
 
-void Frame_average::add(std::uint16_t* pixels, Geometry image)
+void Frame_average::add(std::uint16_t* pixels, Geometry image, const platform::Cpu_features& features)
 {
     if (!has_ring())
         return;
@@ -65,27 +64,16 @@ void Frame_average::add(std::uint16_t* pixels, Geometry image)
     }
     if (index_ >= depth_)
         index_ = 0;
-    std::uint16_t* slot = frames_.data() + index_ * frame_capacity_;
+    // The held frames are slots 0 .. count - 1; this image takes slot index.
+    const std::uint32_t slot = index_++;
     count_ = std::min(count_ + 1, depth_);
-    ++index_;
-    if (count_ == 1) {
-        std::memcpy(slot, pixels, samples * sizeof *pixels);
-        return;
-    }
-    const float reciprocal = 1.0f / static_cast<float>(count_);
-    std::uint32_t sums[stretch];
-    for (std::size_t s0 = 0; s0 < samples; s0 += stretch) {
-        const std::size_t n = std::min(stretch, samples - s0);
-        std::memcpy(slot + s0, pixels + s0, n * sizeof *pixels);
-        std::fill_n(sums, n, 0u);
-        for (std::uint32_t f = 0; f < count_; ++f) {
-            const std::uint16_t* frame = frames_.data() + f * frame_capacity_ + s0;
-            for (std::size_t i = 0; i < n; ++i)
-                sums[i] += frame[i];
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            pixels[s0 + i] = static_cast<std::uint16_t>(divide(sums[i], count_, reciprocal));
-    }
+    std::uint32_t other_count = 0;
+    for (std::uint32_t f = 0; f < count_; ++f)
+        if (f != slot)
+            others_[other_count++] = frames_.data() + f * frame_capacity_;
+    const Average_samples average = features.avx2 ? average_samples_avx2 : average_samples_scalar;
+    average(Average_run{pixels, frames_.data() + slot * frame_capacity_, others_.data(), other_count, count_}, 0,
+            samples);
 }
 
 }  // namespace post_processing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "legacy_sdk/post_processing/geometry.h"
+#include "platform/cpu_features.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ public:
     // held, each sample the truncated mean of that sample over them. An image of
     // a geometry other than the held frames' drops them first; an image larger
     // than a ring frame drops them and stays as it is. Nothing without a ring.
-    void add(std::uint16_t* pixels, Geometry image);
+    // Takes the AVX2 form when features allow.
+    void add(std::uint16_t* pixels, Geometry image, const platform::Cpu_features& features);
 
     // Frames held (0 .. depth) and the ring slot the next image goes to.
     std::uint32_t count() const { return count_; }
@@ -43,6 +45,7 @@ private:
     std::size_t frame_capacity_ = 0;
     Geometry held_{};
     std::vector<std::uint16_t> frames_;  // depth_ frames of frame_capacity_ samples
+    std::vector<const std::uint16_t*> others_;  // the held frames but the one being written
 };
 
 }  // namespace post_processing

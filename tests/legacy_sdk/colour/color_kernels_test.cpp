@@ -58,6 +58,7 @@ const Kernel_case kernel_cases[] = {
     {"Shift16", oru::identity_matrix, 65535, 16, 0, {}},
     {"Shift40", oru::identity_matrix, 65535, 40, 0, {}},
     {"TableShorterThanTheRange", oru::identity_matrix, 65535, 0, 256, {}},
+    {"MaximumBeyond16Bits", {1.5f, 0, 0, 0, 2.5f, 0, 0, 0, 4.0f}, 1u << 20, 0, 65536, {}},
 };
 
 std::vector<Samples> pixels_for(const Kernel_case& c, std::uint32_t count)

@@ -50,7 +50,7 @@ std::vector<std::uint8_t> reference_output(const oru::Color_transform_settings& 
                                            const oru::Output_table* table, Road road,
                                            const std::vector<Samples>& pixels)
 {
-    std::uint32_t limit = settings.maximum_value;
+    std::uint32_t limit = std::min<std::uint32_t>(settings.maximum_value, 65535);
     if (table)
         limit = std::min<std::uint32_t>(limit, static_cast<std::uint32_t>(table->size() - 1));
     const std::size_t groups_end = road == Road::vector ? pixels.size() / 8 * 8 : 0;

@@ -43,16 +43,24 @@ inline Form interleaved_form(const reference::Image& image)
     return form;
 }
 
-inline Form planar_form(const reference::Image& image, const Kernel_road& road)
+// Planes 32-byte aligned alike (as page-aligned planes are), or each one sample
+// further off alignment than the one before.
+enum class Plane_alignment { alike, apart };
+
+inline Form planar_form(const reference::Image& image, const Kernel_road& road, Plane_alignment alignment)
 {
     const std::size_t pixels = image.samples.size();
-    std::vector<Samples> planes(3, Samples(pixels, 0xDEAD));
-    Form form{"planar " + road.name, false, {}};
+    const std::size_t stride = (pixels + 15) / 16 * 16 + 16;
+    Samples storage(3 * stride + 16, 0xDEAD);
+    std::uint16_t* base = storage.data() + (32 - reinterpret_cast<std::uintptr_t>(storage.data()) % 32) % 32 / 2;
+    std::uint16_t* planes[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        planes[k] = base + k * stride + (alignment == Plane_alignment::apart ? k : 0);
+    Form form{"planar " + road.name + (alignment == Plane_alignment::apart ? " apart" : " alike"), false, {}};
     form.answer = demosaic::demosaic_planar(mosaic_of(image, image.samples.data()),
-                                            demosaic::Planes{{planes[0].data(), planes[1].data(), planes[2].data()}},
-                                            road.features);
+                                            demosaic::Planes{{planes[0], planes[1], planes[2]}}, road.features);
     for (std::size_t i = 0; i < pixels; ++i)
-        for (const Samples& plane : planes)
+        for (const std::uint16_t* plane : planes)
             form.colour.push_back(plane[i]);
     return form;
 }
@@ -61,6 +69,7 @@ inline std::vector<Form> every_form(const reference::Image& image)
 {
     std::vector<Form> forms{interleaved_form(image)};
     for (const Kernel_road& road : kernel_roads())
-        forms.push_back(planar_form(image, road));
+        for (Plane_alignment alignment : {Plane_alignment::alike, Plane_alignment::apart})
+            forms.push_back(planar_form(image, road, alignment));
     return forms;
 }

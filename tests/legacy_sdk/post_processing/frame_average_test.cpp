@@ -1,8 +1,11 @@
 #include "legacy_sdk/post_processing/frame_average.h"
 
+#include "tests/support/kernel_roads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -15,7 +18,7 @@ const Geometry pair_image{2, 1};
 
 Samples averaged(Frame_average& average, Samples image, Geometry geometry = pair_image)
 {
-    average.add(image.data(), geometry);
+    average.add(image.data(), geometry, platform::cpu_features());
     return image;
 }
 
@@ -72,24 +75,34 @@ TEST(FrameAverage, AnImageLargerThanARingFrameIsLeftAloneAndNothingIsWrittenPast
     EXPECT_EQ(averaged(average, {30, 31}), (Samples{25, 25}));
 }
 
-// Sums just below, at and just above every multiple of the frame count, for
-// every count a few frames deep, and sums near the largest a deep ring makes.
-TEST(FrameAverage, MeansAreExactlyTruncatedForEveryCount)
+// Random full-range samples over a few vector steps and a tail, through rings
+// of several depths past their first wrap, against sums kept apart.
+TEST(FrameAverage, MeansAreExactlyTruncatedOnEveryRoad)
 {
-    for (std::uint32_t depth : {2u, 3u, 5u, 7u, 10u, 31u, 100u}) {
-        Frame_average average;
-        ASSERT_TRUE(average.make_ring(depth, 4));
-        std::vector<std::uint32_t> sums(4, 0);
-        for (std::uint32_t frame = 0; frame < depth; ++frame) {
-            Samples image{static_cast<std::uint16_t>(frame % 3), 65535, static_cast<std::uint16_t>(frame * 7 % 65536),
-                          static_cast<std::uint16_t>(65535 - frame)};
-            for (std::size_t i = 0; i < 4; ++i)
-                sums[i] += image[i];
-            average.add(image.data(), Geometry{4, 1});
-            for (std::size_t i = 0; i < 4; ++i)
-                ASSERT_EQ(image[i], sums[i] / (frame + 1)) << "depth " << depth << " frame " << frame << " sample " << i;
+    constexpr std::size_t samples = 37;
+    for (const Kernel_road& road : kernel_roads())
+        for (std::uint32_t depth : {2u, 3u, 5u, 7u, 31u, 100u}) {
+            Frame_average average;
+            ASSERT_TRUE(average.make_ring(depth, samples));
+            std::mt19937 random(depth);
+            std::vector<Samples> held;
+            for (std::uint32_t frame = 0; frame < depth + 3; ++frame) {
+                Samples image(samples);
+                for (auto& s : image)
+                    s = static_cast<std::uint16_t>(frame % 4 == 0 ? 65535 - random() % 3 : random());
+                held.push_back(image);
+                if (held.size() > depth)
+                    held.erase(held.begin());
+                average.add(image.data(), Geometry{samples, 1}, road.features);
+                for (std::size_t i = 0; i < samples; ++i) {
+                    std::uint32_t sum = 0;
+                    for (const Samples& h : held)
+                        sum += h[i];
+                    ASSERT_EQ(image[i], sum / held.size())
+                        << road.name << " depth " << depth << " frame " << frame << " sample " << i;
+                }
+            }
         }
-    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "legacy_sdk/post_processing/tap_luts.h"
 
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/kernel_roads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +16,7 @@ using Samples = std::vector<std::uint16_t>;
 
 constexpr std::uint32_t mask_12bit = 0xFFF;
 
-// Table t maps p to p + 1000 t + 1 (wrapping past 12 bits only where the test wants it).
+// Table t maps p to p + 1000 t + 1.
 std::vector<Samples> offset_tables(int taps)
 {
     std::vector<Samples> tables(static_cast<std::size_t>(taps), Samples(mask_12bit + 1));
@@ -31,51 +34,83 @@ std::vector<const std::uint16_t*> pointers(const std::vector<Samples>& tables)
     return luts;
 }
 
-TEST(TapLuts, TwoTapsTranslateTheLeftAndRightHalvesAndKeepAnOddLastColumn)
-{
-    const std::vector<Samples> tables = offset_tables(2);
-    Samples pixels{5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-    apply_tap_luts(pixels.data(), Geometry{5, 2}, pointers(tables), mask_12bit);
-    EXPECT_EQ(pixels, (Samples{6, 6, 1006, 1006, 5, 6, 6, 1006, 1006, 5}));
-}
+struct Lut_case {
+    const char* name;
+    int taps;
+    Geometry image;
+    Samples before;
+    Samples after;
+};
 
-TEST(TapLuts, TwoTapsMaskTheSampleAndTheTableEntry)
+TEST(TapLuts, EachTapsPartGoesThroughItsTable)
 {
-    std::vector<Samples> tables(2, Samples(mask_12bit + 1, 0xF123));
-    Samples pixels{0xF005, 0x1005};
-    apply_tap_luts(pixels.data(), Geometry{2, 1}, pointers(tables), mask_12bit);
-    EXPECT_EQ(pixels, (Samples{0x123, 0x123}));
-}
-
-TEST(TapLuts, FourTapsTranslateQuadrantsClockwiseFromTopLeft)
-{
-    const std::vector<Samples> tables = offset_tables(4);
-    const Geometry image{100, 60};
-    Samples pixels(image.samples(), 7);
-    apply_tap_luts(pixels.data(), image, pointers(tables), mask_12bit);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            const int tap = y < 30 ? (x < 50 ? 0 : 1) : (x < 50 ? 3 : 2);
-            ASSERT_EQ(pixels[y * image.width + x], 8 + 1000 * tap) << y << "," << x;
+    const Lut_case cases[] = {
+        {"two taps: left and right halves, an odd last column kept", 2, {5, 2}, Samples(10, 5),
+         {6, 6, 1006, 1006, 5, 6, 6, 1006, 1006, 5}},
+        {"four taps: quadrants clockwise from top left, odd last row and column kept", 4, {3, 3}, Samples(9, 7),
+         {8, 1008, 7, 3008, 2008, 7, 7, 7, 7}},
+        {"one table: nothing", 1, {4, 1}, Samples(4, 7), Samples(4, 7)},
+        {"three tables: nothing", 3, {4, 1}, Samples(4, 7), Samples(4, 7)},
+    };
+    for (const Kernel_road& road : kernel_roads())
+        for (const Lut_case& c : cases) {
+            const std::vector<Samples> tables = offset_tables(c.taps);
+            Samples pixels = c.before;
+            apply_tap_luts(pixels.data(), c.image, pointers(tables), mask_12bit, road.features);
+            EXPECT_EQ(pixels, c.after) << road.name << " " << c.name;
         }
 }
 
-TEST(TapLuts, FourTapsLeaveTheOddLastRowAndColumn)
+TEST(TapLuts, TwoTapsMaskTheSampleAndTheTableEntryFourTapsOnlyTheSample)
 {
-    const std::vector<Samples> tables = offset_tables(4);
-    Samples pixels(9, 7);
-    apply_tap_luts(pixels.data(), Geometry{3, 3}, pointers(tables), mask_12bit);
-    EXPECT_EQ(pixels, (Samples{8, 1008, 7, 3008, 2008, 7, 7, 7, 7}));
+    for (const Kernel_road& road : kernel_roads())
+        for (int taps : {2, 4}) {
+            std::vector<Samples> tables(static_cast<std::size_t>(taps), Samples(mask_12bit + 1, 0xF123));
+            Samples pixels(64, 0xF005);
+            apply_tap_luts(pixels.data(), Geometry{32, 2}, pointers(tables), mask_12bit, road.features);
+            EXPECT_EQ(pixels, Samples(64, taps == 2 ? 0x123 : 0xF123)) << road.name << " " << taps;
+        }
 }
 
-TEST(TapLuts, OtherTapCountsChangeNothing)
+TEST(TapLuts, FourTapsOf100x60TranslateFour50x30Quadrants)
 {
-    for (int taps : {0, 1, 3}) {
-        const std::vector<Samples> tables = offset_tables(taps);
-        Samples pixels(16, 7);
-        apply_tap_luts(pixels.data(), Geometry{4, 4}, pointers(tables), mask_12bit);
-        EXPECT_EQ(pixels, Samples(16, 7)) << taps;
+    const std::vector<Samples> tables = offset_tables(4);
+    const Geometry image{100, 60};
+    for (const Kernel_road& road : kernel_roads()) {
+        Samples pixels(image.samples(), 7);
+        apply_tap_luts(pixels.data(), image, pointers(tables), mask_12bit, road.features);
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                const int tap = y < 30 ? (x < 50 ? 0 : 1) : (x < 50 ? 3 : 2);
+                ASSERT_EQ(pixels[y * image.width + x], 8 + 1000 * tap) << road.name << " " << y << "," << x;
+            }
     }
+}
+
+// Tables of every size end at a guard page and every entry, the last one
+// included, is looked up: no road reads past a table.
+TEST(TapLuts, EveryEntryUpToTheLastIsReadWithoutReadingPastTheTable)
+{
+    for (const Kernel_road& road : kernel_roads())
+        for (std::uint32_t bits = 1; bits <= 16; ++bits) {
+            const std::uint32_t mask = (1u << bits) - 1;
+            Guarded_buffer<std::uint16_t> left(mask + 1), right(mask + 1);
+            for (std::uint32_t p = 0; p <= mask; ++p) {
+                left[p] = static_cast<std::uint16_t>(mask - p);
+                right[p] = static_cast<std::uint16_t>(p);
+            }
+            const std::uint32_t width = 2 * (mask + 1 < 512 ? mask + 1 : 512);
+            Samples pixels;
+            for (std::uint32_t i = 0; i < width; ++i)
+                pixels.push_back(static_cast<std::uint16_t>(mask - i % (width / 2)));
+            const Samples before = pixels;
+            const std::uint16_t* luts[] = {left.data(), right.data()};
+            apply_tap_luts(pixels.data(), Geometry{width, 1}, luts, mask, road.features);
+            for (std::uint32_t i = 0; i < width / 2; ++i) {
+                ASSERT_EQ(pixels[i], mask - before[i]) << road.name << " bits " << bits;
+                ASSERT_EQ(pixels[width / 2 + i], before[width / 2 + i]) << road.name << " bits " << bits;
+            }
+        }
 }
 
 }  // namespace

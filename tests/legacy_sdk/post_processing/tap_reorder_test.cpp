@@ -1,5 +1,8 @@
 #include "legacy_sdk/post_processing/tap_reorder.h"
 
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/kernel_roads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,27 +34,30 @@ TEST(TapReorder, TwoTapsPutTheRightTapBackwardsFromTheRightEdge)
          {L0, L1, L2, 99, R2, R1, R0}},
         {"width 1", 1, {99}, {99}},
     };
-    for (const Two_tap_case& c : cases) {
-        Samples pixels = c.row_sent;
-        pixels.insert(pixels.end(), c.row_sent.begin(), c.row_sent.end());
-        Samples scratch(c.width);
-        ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{c.width, 2}, scratch)) << c.name;
-        Samples expected = c.row_placed;
-        expected.insert(expected.end(), c.row_placed.begin(), c.row_placed.end());
-        EXPECT_EQ(pixels, expected) << c.name;
-    }
+    for (const Kernel_road& road : kernel_roads())
+        for (const Two_tap_case& c : cases) {
+            Samples pixels = c.row_sent;
+            pixels.insert(pixels.end(), c.row_sent.begin(), c.row_sent.end());
+            Samples scratch(c.width);
+            ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{c.width, 2}, scratch, road.features)) << c.name;
+            Samples expected = c.row_placed;
+            expected.insert(expected.end(), c.row_placed.begin(), c.row_placed.end());
+            EXPECT_EQ(pixels, expected) << road.name << " " << c.name;
+        }
 }
 
 TEST(TapReorder, TwoTapRowsWiderThan4096SamplesAreReorderedWhole)
 {
     constexpr std::uint32_t width = 6000;
-    Samples pixels(width);
-    std::iota(pixels.begin(), pixels.end(), std::uint16_t{0});
-    Samples scratch(width);
-    ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{width, 1}, scratch));
-    for (std::uint32_t i = 0; i < width / 2; ++i) {
-        ASSERT_EQ(pixels[i], 2 * i) << i;
-        ASSERT_EQ(pixels[width - 1 - i], 2 * i + 1) << i;
+    for (const Kernel_road& road : kernel_roads()) {
+        Samples pixels(width);
+        std::iota(pixels.begin(), pixels.end(), std::uint16_t{0});
+        Samples scratch(width);
+        ASSERT_TRUE(reorder_two_taps(pixels.data(), Geometry{width, 1}, scratch, road.features));
+        for (std::uint32_t i = 0; i < width / 2; ++i) {
+            ASSERT_EQ(pixels[i], 2 * i) << road.name << " " << i;
+            ASSERT_EQ(pixels[width - 1 - i], 2 * i + 1) << road.name << " " << i;
+        }
     }
 }
 
@@ -59,7 +65,7 @@ TEST(TapReorder, TwoTapsRefuseARowScratchShorterThanARow)
 {
     Samples pixels{L0, R0, L1, R1};
     Samples scratch(3);
-    EXPECT_FALSE(reorder_two_taps(pixels.data(), Geometry{4, 1}, scratch));
+    EXPECT_FALSE(reorder_two_taps(pixels.data(), Geometry{4, 1}, scratch, platform::cpu_features()));
     EXPECT_EQ(pixels, (Samples{L0, R0, L1, R1}));
 }
 
@@ -89,20 +95,66 @@ TEST(TapReorder, FourTapsFillTheQuadrantsFromTheCornersInward)
         {"odd height: middle row 0", {2, 3}, {0, 1, 0, 0, 2, 3}},
         {"one row: nothing but the middle row", {2, 1}, {0, 0}},
     };
-    for (const Four_tap_case& c : cases) {
-        const Samples sent = four_tap_stream(c.image);
-        Samples out(c.image.samples(), 55);
-        ASSERT_TRUE(reorder_four_taps(sent.data(), c.image, out)) << c.name;
-        EXPECT_EQ(out, c.placed) << c.name;
-    }
+    for (const Kernel_road& road : kernel_roads())
+        for (const Four_tap_case& c : cases) {
+            const Samples sent = four_tap_stream(c.image);
+            Samples out(c.image.samples(), 55);
+            ASSERT_TRUE(reorder_four_taps(sent.data(), c.image, out, road.features)) << c.name;
+            EXPECT_EQ(out, c.placed) << road.name << " " << c.name;
+        }
 }
 
 TEST(TapReorder, FourTapsRefuseAScratchSmallerThanTheImage)
 {
     const Samples sent = four_tap_stream({4, 4});
     Samples out(15, 55);
-    EXPECT_FALSE(reorder_four_taps(sent.data(), Geometry{4, 4}, out));
+    EXPECT_FALSE(reorder_four_taps(sent.data(), Geometry{4, 4}, out, platform::cpu_features()));
     EXPECT_EQ(out, Samples(15, 55));
+}
+
+// Where each sample of a row pair lands, written out from the quadrant rule.
+Samples four_tap_model(const Samples& sent, Geometry image)
+{
+    Samples out(image.samples(), 0);
+    std::size_t next = 0;
+    const std::uint32_t w = image.width;
+    const std::uint32_t h = image.height;
+    for (std::uint32_t r = 0; r < h / 2; ++r)
+        for (std::uint32_t i = 0; i < w / 2; ++i) {
+            out[r * w + i] = sent[next++];
+            out[r * w + w - 1 - i] = sent[next++];
+            out[(h - 1 - r) * w + i] = sent[next++];
+            out[(h - 1 - r) * w + w - 1 - i] = sent[next++];
+        }
+    return out;
+}
+
+// Widths around the vector step (16 pairs or groups) on both sides, with the
+// input and the output ending at a guard page.
+TEST(TapReorder, EveryWidthStaysInsideItsBuffersAndPlacesEverySample)
+{
+    for (const Kernel_road& road : kernel_roads())
+        for (std::uint32_t width = 1; width <= 100; ++width)
+            for (std::uint32_t height : {1u, 2u, 3u, 4u}) {
+                const Geometry image{width, height};
+                Guarded_buffer<std::uint16_t> pixels(image.samples());
+                std::iota(pixels.data(), pixels.data() + image.samples(), std::uint16_t{1});
+                const Samples sent(pixels.data(), pixels.data() + image.samples());
+
+                Guarded_buffer<std::uint16_t> out(image.samples());
+                ASSERT_TRUE(reorder_four_taps(pixels.data(), image, out.span(), road.features));
+                ASSERT_EQ(Samples(out.data(), out.data() + image.samples()), four_tap_model(sent, image))
+                    << road.name << " four taps " << width << "x" << height;
+
+                Guarded_buffer<std::uint16_t> row(width);
+                ASSERT_TRUE(reorder_two_taps(pixels.data(), image, row.span(), road.features));
+                for (std::uint32_t y = 0; y < height; ++y)
+                    for (std::uint32_t i = 0; i < width / 2; ++i) {
+                        ASSERT_EQ(pixels[y * width + i], sent[y * width + 2 * i]) << road.name << " " << width;
+                        ASSERT_EQ(pixels[y * width + width - 1 - i], sent[y * width + 2 * i + 1])
+                            << road.name << " " << width;
+                    }
+            }
 }
 
 }  // namespace

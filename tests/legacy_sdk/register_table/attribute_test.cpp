@@ -1,6 +1,7 @@
 // Attribute records: read once from the camera, then held; overloaded by the host.
 #include "tests/legacy_sdk/register_table/table_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/legacy_sdk/headers/vtable_slot.h"
@@ -11,7 +12,7 @@ Bytes attribute_bytes(const char* name, std::uint32_t flags, std::int32_t min, s
 {
     oru::SyncTableAttribute attribute;
     attribute.word0 = 0x11223344;
-    std::strncpy(attribute.name, name, sizeof attribute.name);
+    std::memcpy(attribute.name, name, std::min(std::strlen(name), sizeof attribute.name));
     attribute.flags = flags;
     attribute.min = min;
     attribute.max = max;

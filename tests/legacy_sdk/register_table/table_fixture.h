@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -20,13 +21,13 @@ inline Bytes le32(std::uint32_t value)
 inline Bytes reply(std::uint8_t command, const Bytes& data)
 {
     auto payload = static_cast<std::uint32_t>(3 + data.size());
-    Bytes datagram{0,
-                   static_cast<std::uint8_t>(payload >> 8),
-                   static_cast<std::uint8_t>(payload),
-                   command,
-                   static_cast<std::uint8_t>(data.size() >> 8),
-                   static_cast<std::uint8_t>(data.size())};
-    datagram.insert(datagram.end(), data.begin(), data.end());
+    Bytes datagram(6 + data.size());
+    datagram[1] = static_cast<std::uint8_t>(payload >> 8);
+    datagram[2] = static_cast<std::uint8_t>(payload);
+    datagram[3] = command;
+    datagram[4] = static_cast<std::uint8_t>(data.size() >> 8);
+    datagram[5] = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), datagram.begin() + 6);
     return datagram;
 }
 
@@ -34,10 +35,11 @@ inline Bytes value_reply(std::uint8_t command, std::uint32_t value) { return rep
 inline Bytes no_exception() { return {0, 0, 0}; }
 inline Bytes exception(std::uint8_t code) { return {0, 0, 3, 0, 0, code}; }
 
-inline Bytes operator+(Bytes a, const Bytes& b)
+inline Bytes operator+(const Bytes& a, const Bytes& b)
 {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    Bytes joined(a.size() + b.size());
+    std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), joined.begin()));
+    return joined;
 }
 
 class Table_fixture : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -24,8 +25,11 @@ Bytes with_trailer(const std::string& text)
 // A text reply: id 9, big-endian payload length, payload.
 Bytes text_reply(const Bytes& payload, std::uint8_t id = 9)
 {
-    Bytes datagram{id, static_cast<std::uint8_t>(payload.size() >> 8), static_cast<std::uint8_t>(payload.size())};
-    datagram.insert(datagram.end(), payload.begin(), payload.end());
+    Bytes datagram(3 + payload.size());
+    datagram[0] = id;
+    datagram[1] = static_cast<std::uint8_t>(payload.size() >> 8);
+    datagram[2] = static_cast<std::uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), datagram.begin() + 3);
     return datagram;
 }
 
