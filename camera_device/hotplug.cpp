@@ -3,11 +3,11 @@
 #include "camera_device/camera_table.h"
 #include "camera_device/command_channel.h"
 #include "camera_device/device_ids.h"
+#include "camera_device/hotplug_events.h"
 #include "camera_device/module_log.h"
 #include "camera_device/usb_ids.h"
 #include "kexon_oru_usb_hotplug_monitor.h"
 #include "platform/dynamic_library.h"
-#include "platform/event.h"
 
 #include <cstdio>
 #include <mutex>
@@ -32,23 +32,13 @@ struct Monitor {
 // that initialises the module, only read by other threads in between.
 Monitor monitor;
 
-enum class Event_kind { none = 0, connect = 1, disconnect = 2 };
+Hotplug_events events;
 
-std::mutex event_mutex;  // guards last_kind and last_id
-Event_kind last_kind = Event_kind::none;
-std::string last_id;
-
-platform::Event& hotplug_event()
+void queue(bool arrival, const std::string& id)
 {
-    static platform::Event event;
-    return event;
-}
-
-void record(Event_kind kind, const std::string& id)
-{
-    std::lock_guard lock(event_mutex);
-    last_kind = kind;
-    last_id = id;
+    if (!events.push(arrival, id))
+        MODULE_LOG("usb_hotplug_callback() - %d events wait for the listener: the oldest is dropped\n",
+                   static_cast<int>(Hotplug_events::limit));
 }
 
 }  // namespace
@@ -64,8 +54,7 @@ void hotplug_bind()
     if (open && close && subscribe)
         monitor = {std::move(library), open, close, subscribe};
     // Events of an earlier binding in this process are not reported again.
-    hotplug_event().wait(0);
-    record(Event_kind::none, "");
+    events.clear();
     monitor.open();
     monitor.subscribe(camera_vendor_id, camera_product_id, usb_hotplug_callback, nullptr);
 }
@@ -83,45 +72,34 @@ void usb_hotplug_callback(int event, const char* path)
         MODULE_LOG("usb_hotplug_callback() - HOTPLUG_CONNECT path:%s \n", device_path.c_str());
         camera_get_id(device_path);
         std::string id = camera_table_find_id(device_path);
-        record(Event_kind::connect, id);
         if (id.empty()) {
             MODULE_LOG("***ERROR***: usb_hotplug_callback(CONNECT) - camera_get_id() failed\n");
             return;
         }
+        queue(true, id);
     } else if (event == HOTPLUG_DISCONNECT) {
         MODULE_LOG("usb_hotplug_callback() - HOTPLUG_DISCONNECT path:%s\n", device_path.c_str());
         std::string id = camera_table_find_id(device_path);
-        record(Event_kind::disconnect, id);
         if (id.empty()) {
             MODULE_LOG("***ERROR***: usb_hotplug_callback(DISCONNECT) - camera_get_id() failed\n");
             return;
         }
         camera_table_remove_path(device_path);
+        queue(false, id);
     } else {
-        record(Event_kind::none, "");
         MODULE_LOG("usb_hotplug_callback() - UNKNWON EVENT (0x%08x)\n", static_cast<unsigned>(event));
-        return;
     }
-    hotplug_event().set();
 }
 
 void wait_connect_disconnect(char* out, int size)
 {
-    hotplug_event().wait(platform::infinite_wait);
-    std::string reply;
-    {
-        std::lock_guard lock(event_mutex);
-        if (last_kind == Event_kind::connect)
-            reply = "1," + last_id;
-        else if (last_kind == Event_kind::disconnect)
-            reply = "0," + last_id;
-    }
+    std::string reply = events.wait();
     if (reply.empty() || !out)
         return;
     copy_text(out, size > 0 ? static_cast<std::size_t>(size) : 0, reply.c_str());
     MODULE_LOG("kx_get_module_data(connect_disconnect) - %s\n", reply.c_str());
 }
 
-void release_connect_disconnect() { hotplug_event().set(); }
+void release_connect_disconnect() { events.release(); }
 
 }  // namespace camera_device

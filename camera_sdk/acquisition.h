@@ -1,16 +1,25 @@
 // Stopping and closing a camera, shared by disarm, camera close and SDK close.
 #pragma once
 
+#include <memory>
+
 #include "camera_sdk/camera_instance.h"
 
 namespace camera_sdk {
 
-// Sends "stop" and ends the acquisition thread (joined, or left to end by itself
-// when called from it). Answers the status of "stop".
+// Sends "stop" and takes the acquisition run out of the camera: the caller
+// finishes it (joins its thread) once it no longer holds the camera's calls,
+// since a close waiting for those may be running on that very thread.
+// Answers the status of "stop".
+int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run);
+
+// stop_acquisition, then the run finished (joined, or left to end by itself
+// when called from it).
 int disarm_camera(Camera_instance& camera);
 
-// Disarms when armed and closes the device; the record is freed when the last
-// call holding it returns.
+// For a camera already out of the registry: refuses new calls on it, waits for
+// those inside, disarms when armed and closes the device. The record is freed
+// when the last thread holding it lets go.
 int close_camera(Camera_instance& camera);
 
 }  // namespace camera_sdk

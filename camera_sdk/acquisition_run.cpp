@@ -6,6 +6,7 @@
 #include "camera_sdk/error_texts.h"
 #include "camera_sdk/frame_layout.h"
 #include "camera_sdk/log.h"
+#include "camera_sdk/sdk_calls.h"
 #include "camera_sdk/thread_error_block.h"
 
 namespace camera_sdk {
@@ -22,9 +23,13 @@ constexpr auto longest_retry_delay = std::chrono::milliseconds(200);
 void Acquisition_run::start(std::shared_ptr<Camera_instance> camera, std::shared_ptr<Acquisition_run> self)
 {
     // The thread holds the camera and this run: a camera closed from its own
-    // callback is freed once the thread has left it.
+    // callback is freed once the thread has left it. It runs inside the SDK,
+    // which a close then unloads only after it has ended.
     thread_ = std::thread([camera = std::move(camera), self = std::move(self)] {
-        self->loop(*camera);
+        Sdk_call inside;
+        self->announce_start();
+        if (inside)
+            self->loop(*camera);
     });
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return started_; });
@@ -57,14 +62,17 @@ void Acquisition_run::pause(std::chrono::milliseconds delay)
     wake_.wait_for(lock, delay, [&] { return stopped(); });
 }
 
-void Acquisition_run::loop(Camera_instance& camera)
+void Acquisition_run::announce_start()
 {
     {
         std::lock_guard lock(mutex_);
         started_ = true;
     }
     wake_.notify_all();
+}
 
+void Acquisition_run::loop(Camera_instance& camera)
+{
     auto window_start = Clock::now();
     int window_count = 0;
     auto retry_delay = first_retry_delay;
@@ -109,7 +117,7 @@ void Acquisition_run::loop(Camera_instance& camera)
             if (!frame_callback_lock().lock([&] { return stopped(); }))
                 break;
             auto info = read_image_metadata(static_cast<std::uint8_t*>(frame), slot_bytes);
-            callback_(&camera, info.image, info.frame_count, info.metadata, info.metadata_size, context_);
+            callback_(camera.handle, info.image, info.frame_count, info.metadata, info.metadata_size, context_);
             KX_TRACE("After Callback**********************************************");
             ++window_count;
             frame_callback_lock().unlock();

@@ -29,6 +29,7 @@ public:
     void finish();
 
 private:
+    void announce_start();
     void loop(Camera_instance& camera);
     void pause(std::chrono::milliseconds delay);
     bool stopped() const { return stop_.load(); }

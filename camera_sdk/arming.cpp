@@ -122,23 +122,26 @@ int arm(Camera_instance& camera, void* handle, int frames)
 
 }  // namespace
 
+int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
+{
+    std::lock_guard lock(camera.control);
+    run = std::move(camera.run);
+    bool running = !camera.stop.exchange(true);
+    if (running)
+        KX_TRACE("Before 'stop' camera handle = %llx", log_address(camera.device));
+    if (run)
+        run->request_stop();
+    int status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,
+                                           response_buffer_size);
+    if (status == 0)
+        camera.armed = false;
+    return status;
+}
+
 int disarm_camera(Camera_instance& camera)
 {
     std::shared_ptr<Acquisition_run> run;
-    int status;
-    {
-        std::lock_guard lock(camera.control);
-        run = std::move(camera.run);
-        bool running = !camera.stop.exchange(true);
-        if (running)
-            KX_TRACE("Before 'stop' camera handle = %llx", log_address(camera.device));
-        if (run)
-            run->request_stop();
-        status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,
-                                           response_buffer_size);
-        if (status == 0)
-            camera.armed = false;
-    }
+    int status = stop_acquisition(camera, run);
     if (run)
         run->finish();
     return status;
@@ -161,7 +164,11 @@ KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames)
 
 KX_CAMERA_API int kx_camera_disarm(void* camera)
 {
-    return with_camera(camera, [](Camera_instance& instance) { return disarm_camera(instance); });
+    std::shared_ptr<Acquisition_run> run;
+    int status = with_camera(camera, [&](Camera_instance& instance) { return stop_acquisition(instance, run); });
+    if (run)
+        run->finish();
+    return status;
 }
 
 KX_CAMERA_API int kx_camera_issue_software_trigger(void* camera)

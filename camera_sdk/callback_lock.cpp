@@ -19,10 +19,12 @@ void Callback_lock::wake()
     released_.notify_all();
 }
 
+// Never destroyed: a thread left to end by itself may still use it while the
+// process exits.
 Callback_lock& frame_callback_lock()
 {
-    static Callback_lock lock;
-    return lock;
+    static Callback_lock* lock = new Callback_lock;
+    return *lock;
 }
 
 }  // namespace camera_sdk

@@ -12,6 +12,8 @@
 #include "camera_sdk/camera_registry.h"
 #include "camera_sdk/log.h"
 #include "camera_sdk/reply_text.h"
+#include "camera_sdk/sdk_calls.h"
+#include "camera_sdk/thread_error_block.h"
 
 namespace camera_sdk {
 
@@ -34,13 +36,28 @@ int guarded(Body body) noexcept
     }
 }
 
-// Runs body(camera) on the open camera behind handle; 1003 when there is none.
+// Runs body() inside the SDK; while the SDK closes the call answers `closing`
+// (with its text) and does nothing.
+template <class Body>
+int in_sdk(int closing, Body body) noexcept
+{
+    Sdk_call call;
+    if (!call)
+        return fail(closing);
+    return guarded(body);
+}
+
+// Runs body(camera) on the open camera behind handle, inside the camera's
+// calls; 1003 when there is none or it is closing.
 template <class Body>
 int with_camera(void* handle, Body body) noexcept
 {
-    return guarded([&] {
+    return in_sdk(KX_CAMERA_INVALID_PARAMETER, [&] {
         auto camera = find_camera(handle);
         if (!camera)
+            return invalid_parameter();
+        Gate_call call(camera->calls);
+        if (!call)
             return invalid_parameter();
         return body(*camera);
     });

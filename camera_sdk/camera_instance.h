@@ -1,8 +1,10 @@
-// The record behind an opened camera's handle.
-// Thread contract: `exchange` serialises command exchanges; `control` guards the
-// acquisition fields (armed, buffers, callback, run, overrides, geometry) and is
-// never held while joining the acquisition thread; the feature flags and command
-// list are written at open only; the frame rate and stop flag are atomic.
+// The camera behind an opened camera's handle.
+// Thread contract: every call on the camera runs inside `calls`, which a close
+// shuts and drains before the camera goes; `exchange` serialises command
+// exchanges; `control` guards the acquisition fields (armed, buffers, callback,
+// run, overrides, geometry) and is never held while joining the acquisition
+// thread; the feature flags and command list are written at open only; the
+// frame rate and stop flag are atomic.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_sdk/call_gate.h"
 #include "camera_sdk/command_layer.h"
 #include "kx_camera_sdk.h"
 
@@ -29,12 +32,17 @@ struct Feature_flags {
 };
 
 struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
-    Camera_instance(Device_handle* device_handle, std::string id) : device(device_handle), device_id(std::move(id)) {}
+    Camera_instance(void* camera_handle, Device_handle* device_handle, std::string id)
+        : handle(camera_handle), device(device_handle), device_id(std::move(id))
+    {
+    }
 
     Device_target target() { return {device, &exchange}; }
 
+    void* const handle;  // what the application holds
     Device_handle* const device;
     const std::string device_id;
+    Call_gate calls;
     std::mutex exchange;
 
     std::mutex control;

@@ -1,6 +1,8 @@
 // The cameras open in this process, by handle. Thread-safe.
-// A call holds its camera through the shared pointer, so closing the camera on
-// another thread never frees a record still in use.
+// A handle is the address of a small record that begins with the camera's
+// device handle; records are never reused, so a closed handle never finds a
+// camera opened later. A call holds its camera through the shared pointer, so
+// closing the camera on another thread never frees a record still in use.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,8 @@
 
 namespace camera_sdk {
 
+// A new handle for a camera on the device (not yet registered).
+void* new_camera_handle(Device_handle* device);
 void register_camera(std::shared_ptr<Camera_instance> camera);
 // Null for a handle that is not (or no longer) an open camera.
 std::shared_ptr<Camera_instance> find_camera(void* handle);

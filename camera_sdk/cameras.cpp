@@ -64,7 +64,9 @@ int get_commands_list(Camera_instance& camera)
 
 int close_camera(Camera_instance& camera)
 {
-    KX_TRACE("Close camera handle %llx", log_address(&camera));
+    KX_TRACE("Close camera handle %llx", log_address(camera.handle));
+    camera.calls.close();
+    camera.calls.wait_for_calls();
     bool armed;
     {
         std::lock_guard lock(camera.control);
@@ -75,7 +77,7 @@ int close_camera(Camera_instance& camera)
     auto close = main_api().kx_close_device;
     int status = close ? close(camera.device) : KX_ERROR_MEMORY_DEALLOCATE;
     if (status) {
-        KX_ERROR("Closing camera handle %llx failed with error %d", log_address(&camera), status);
+        KX_ERROR("Closing camera handle %llx failed with error %d", log_address(camera.handle), status);
         fail(status);
     }
     return status;
@@ -129,10 +131,11 @@ int open_camera(const char* serial_number, void** camera)
         KX_ERROR("Calling open_device command failed with error %d", status);
         return fail(status);
     }
-    auto instance = std::make_shared<Camera_instance>(device, *device_id);
+    auto instance = std::make_shared<Camera_instance>(new_camera_handle(device), device, *device_id);
+    Gate_call opening(instance->calls);  // a close from another thread waits for the open to end
     KX_TRACE("Open camera handle %llx", log_address(device));
     register_camera(instance);
-    *camera = instance.get();
+    *camera = instance->handle;
     disarm_camera(*instance);
     if ((status = get_commands_list(*instance))) {
         KX_ERROR("get_commands_list command failed with error %d", status);
@@ -149,17 +152,17 @@ using namespace camera_sdk;
 
 KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size)
 {
-    return guarded([&] { return discover(serial_numbers, size); });
+    return in_sdk(KX_ERROR_MEMORY_DEALLOCATE, [&] { return discover(serial_numbers, size); });
 }
 
 KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera)
 {
-    return guarded([&] { return open_camera(serial_number, camera); });
+    return in_sdk(KX_ERROR_MEMORY_DEALLOCATE, [&] { return open_camera(serial_number, camera); });
 }
 
 KX_CAMERA_API int kx_camera_close_camera(void* camera)
 {
-    return guarded([&] {
+    return in_sdk(KX_CAMERA_INVALID_PARAMETER, [&] {
         auto instance = unregister_camera(camera);
         if (!instance)
             return invalid_parameter();

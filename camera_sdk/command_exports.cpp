@@ -5,6 +5,7 @@
 #include "camera_sdk/command_layer.h"
 #include "camera_sdk/error_texts.h"
 #include "camera_sdk/log.h"
+#include "camera_sdk/sdk_calls.h"
 #include "camera_sdk/thread_error_block.h"
 
 using namespace camera_sdk;
@@ -12,7 +13,8 @@ using namespace camera_sdk;
 KX_CAMERA_API const char* kx_camera_get_last_error(void)
 {
     const char* text = thread_error_block().last_error_text;
-    KX_TRACE("get_last_error returns %s", text);
+    if (Sdk_call call; call)
+        KX_TRACE("get_last_error returns %s", text);
     return text;
 }
 

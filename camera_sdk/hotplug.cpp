@@ -7,6 +7,7 @@
 
 #include "camera_sdk/camera_access.h"
 #include "camera_sdk/log.h"
+#include "camera_sdk/sdk_calls.h"
 #include "camera_sdk/serial_numbers.h"
 #include "camera_sdk/thread_error_block.h"
 #include "kx_camera_sdk.h"
@@ -70,9 +71,11 @@ void report_removal(Hotplug& state, const std::string& device_id)
         callback(serial_number.c_str(), context);
 }
 
+// Runs inside the SDK, which a close then unloads only after the loop has ended.
 void camera_connect_disconnect_loop(Hotplug& state)
 {
-    while (!state.stopped) {
+    Sdk_call inside;
+    while (inside && !state.stopped) {
         KX_INFO(" Listening for connects and disconnects");
         char reply[reply_size] = {};
         auto wait = main_api().kx_device_module_get_data;
@@ -87,6 +90,8 @@ void camera_connect_disconnect_loop(Hotplug& state)
             KX_INFO("Breaking out of connect_disconnect loop");
             break;
         }
+        if (!reply[0])
+            continue;  // released without an event
         auto event = parse_connect_disconnect_reply(reply);
         auto start = std::chrono::steady_clock::now();
         if (event.kind == 1)
@@ -188,7 +193,7 @@ KX_CAMERA_API int kx_camera_set_camera_connect_callback(kx_camera_connect_callba
         state.connect = callback;
     }
     if (callback)
-        return guarded([] {
+        return in_sdk(KX_OK, [] {
             start_connect_disconnect_thread_if_not_started();
             return 0;
         });
@@ -204,7 +209,7 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
         state.disconnect = callback;
     }
     if (callback)
-        return guarded([] {
+        return in_sdk(KX_OK, [] {
             start_connect_disconnect_thread_if_not_started();
             return 0;
         });

@@ -3,6 +3,7 @@
 #include "camera_sdk/camera_access.h"
 #include "camera_sdk/hotplug.h"
 #include "camera_sdk/log.h"
+#include "camera_sdk/sdk_calls.h"
 #include "camera_sdk/thread_error_block.h"
 
 namespace camera_sdk {
@@ -26,15 +27,26 @@ int open_sdk()
     return status;
 }
 
+void close_all_cameras()
+{
+    for (auto& camera : unregister_all_cameras())
+        close_camera(*camera);
+}
+
+// Nothing is unloaded before every call into the SDK from other threads has
+// left; calls made meanwhile are refused.
 int close_sdk()
 {
     reset_thread_error_block();
+    close_sdk_calls();
     stop_connect_disconnect_thread_if_started();
-    for (auto& camera : unregister_all_cameras())
-        close_camera(*camera);
+    close_all_cameras();
+    wait_for_sdk_calls();
+    close_all_cameras();  // those an open in flight added meanwhile
     auto close = main_api().kx_close_sdk;
     int device_status = close ? close() : 0;
     close_sdk_binding();
+    open_sdk_calls();
     if (device_status) {
         fail(device_status);
         return 1;

@@ -19,18 +19,23 @@ else()
 endif()
 include(GoogleTest)
 
-# kx_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...])
+# kx_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [WINE_RUNNER ...])
 # Natively every case is its own CTest test; under wine one process runs all
-# cases of an executable, because each wine start costs seconds.
+# cases of an executable, because each wine start costs seconds. WINE_RUNNER is
+# a command that runs the program under wine in its stead; it gets the program
+# as its last argument.
 function(kx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;WINE_RUNNER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${KX_GTEST_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND ARG_WINE_RUNNER)
+    add_test(NAME ${name} COMMAND ${ARG_WINE_RUNNER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${KX_OUTPUT_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${KX_OUTPUT_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   else()

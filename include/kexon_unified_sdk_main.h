@@ -30,10 +30,13 @@ KX_EXPORT int kx_get_device_module_ids(char* buffer, int length);
 
 /* 0 and the handle; 9 and a null handle for an unknown module, a device the module cannot open or a closed SDK. */
 KX_EXPORT int kx_open_device(const char* module_name, const char* device_id, Device_handle** handle);
-/* 0; 10 for a handle that is null, already closed or not from this SDK. */
+/* 0; 10 for a handle that is null, already closed or not from this SDK. Waits
+ * for the data calls inside the device to return (end a wait for a frame with
+ * "stop" first). A closed handle never becomes valid again. */
 KX_EXPORT int kx_close_device(Device_handle* handle);
 
-/* The owning module's answer, arguments passed unchanged; 6 (get) or 7 (set) for a null handle or a closed SDK. */
+/* The owning module's answer, arguments passed unchanged; 6 (get) or 7 (set)
+ * for a handle that is not open (null, closed, not from this SDK) or a closed SDK. */
 KX_EXPORT int kx_get_data(Device_handle* handle, const char* name, void* value, int size);
 KX_EXPORT int kx_set_data(Device_handle* handle, const char* name, void* value, int size);
 

@@ -6,7 +6,10 @@
  * (1-16) passed on from the device layers, or a kx_camera_error_code. After a
  * failure kx_camera_get_last_error() gives the calling thread's error text.
  * A camera handle is the pointer kx_camera_open_camera() gives; after
- * kx_camera_close_camera() or kx_camera_close_sdk() it answers 1003. */
+ * kx_camera_close_camera() or kx_camera_close_sdk() it answers 1003, and it is
+ * never given out again. Both closes wait for the calls other threads are
+ * making on what they close; calls made meanwhile answer 1003 (on a camera) or
+ * 1 (discovery and open). */
 #ifndef KX_CAMERA_SDK_H
 #define KX_CAMERA_SDK_H
 

@@ -21,6 +21,28 @@ std::string absolute_path(const std::string& path);
 // The process's current directory; empty on failure.
 std::string current_directory();
 
+// True when the path names an existing directory.
+bool is_directory(const std::string& path);
+
+// Creates a directory and any of its parents that are missing; true when the
+// directory exists afterwards.
+bool create_directories(const std::string& path);
+
+// folder, the platform's path separator ("\\" on Windows, "/" elsewhere), name.
+std::string join_path(const std::string& folder, const std::string& name);
+
+// The calling user's folder for local (not roaming) application data: on
+// Windows the local application-data folder, elsewhere $XDG_DATA_HOME or else
+// ~/.local/share. A non-empty environment variable KX_LOCAL_APP_DATA names it
+// instead, so that tests and sandboxed users can point it elsewhere. Empty when
+// it cannot be determined. The folder need not exist.
+std::string local_app_data_folder();
+
+constexpr const char* local_app_data_variable = "KX_LOCAL_APP_DATA";
+
+// Sets KX_LOCAL_APP_DATA for this process (an empty folder removes it).
+void set_local_app_data_override(const std::string& folder);
+
 // Longest path the platform's classic file calls accept, terminator excluded.
 constexpr std::size_t max_path_length = 259;
 

@@ -7,6 +7,7 @@ packages=(
   libstb-dev libtiff-tools pngcheck
   libopencv-dev
   g++-mingw-w64-x86-64-posix wine64
+  xvfb imagemagick locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -16,4 +17,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A locale with a decimal comma: tests show that table files do not follow the process locale.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -60,15 +60,15 @@ Device_manager::Device_manager(const Kernel_binding& binding)
     : binding_(binding),
       modules_(Kernel_allocator<Device_module>(binding)),
       module_names_(Kernel_allocator<char>(binding)),
-      open_devices_(Kernel_allocator<Device_handle>(binding))
+      open_devices_(binding)
 {
 }
 
 Device_manager::~Device_manager()
 {
     // Devices first: a module is never uninitialised under a device it made.
-    while (!open_devices_.empty())
-        release(open_devices_.begin());
+    while (Device_handle* handle = open_devices_.any())
+        close(handle);
     while (!modules_.empty())
         modules_.pop_front();
 }
@@ -142,32 +142,43 @@ int Device_manager::open_device(const char* module_name, const char* device_id, 
     if (!module || !device_id)
         return KX_ERROR_OPEN_DEVICE;
     binding_.trace(source, __LINE__, "Device_manager::open_device", "returned module = %" PRIxPTR, address(module));
-    // The handle's storage is taken before the device exists, so no device is left without one.
-    Device_handle& opened = open_devices_.emplace_back(Device_handle{nullptr, module});
-    if (module->create(device_id, &opened.device) != KX_OK) {
-        open_devices_.pop_back();
+    void* device = nullptr;
+    if (module->create(device_id, &device) != KX_OK)
         return KX_ERROR_OPEN_DEVICE;
+    try {
+        *handle = open_devices_.add(device, *module);
+    } catch (...) {
+        module->destroy(device);  // no device is left without a handle
+        throw;
     }
-    *handle = &opened;
     return KX_OK;
 }
 
 int Device_manager::close_device(Device_handle* handle)
 {
     std::lock_guard lock(devices_);
-    // Only handles this manager handed out and has not closed yet.
-    auto open = std::find_if(open_devices_.begin(), open_devices_.end(),
-                             [&](const Device_handle& candidate) { return &candidate == handle; });
-    if (open == open_devices_.end())
-        return KX_ERROR_CLOSE_DEVICE;
-    release(open);
-    return KX_OK;
+    return close(handle) ? KX_OK : KX_ERROR_CLOSE_DEVICE;
 }
 
-void Device_manager::release(Open_devices::iterator handle)
+// Only handles this manager handed out and has not closed yet.
+bool Device_manager::close(Device_handle* handle)
 {
-    handle->module->destroy(handle->device);
-    open_devices_.erase(handle);
+    auto closed = open_devices_.remove(handle);
+    if (closed)
+        closed->module->destroy(closed->device);
+    return closed.has_value();
+}
+
+int Device_manager::get_data(Device_handle* handle, const char* name, void* value, int size)
+{
+    Open_devices::Call call(open_devices_, handle);
+    return call ? handle->module->get_data(handle->device, name, value, size) : KX_ERROR_GET_DATA;
+}
+
+int Device_manager::set_data(Device_handle* handle, const char* name, void* value, int size)
+{
+    Open_devices::Call call(open_devices_, handle);
+    return call ? handle->module->set_data(handle->device, name, value, size) : KX_ERROR_SET_DATA;
 }
 
 int Device_manager::get_device_ids(char* buffer, int size)

@@ -3,23 +3,19 @@
 
 #include "unified_sdk_main/device_module.h"
 #include "unified_sdk_main/kernel_allocator.h"
+#include "unified_sdk_main/open_devices.h"
 
 #include <functional>
 #include <list>
 #include <mutex>
-
-// What kx_open_device hands out: the module's device and the module that owns it.
-struct Device_handle {
-    void* device;
-    kx::Device_module* module;
-};
 
 namespace kx {
 
 // Thread contract: built and destroyed by kx_open_sdk / kx_close_sdk, never
 // while other calls run; the module list is fixed once discovery ends. Device
 // open, close and listing are serialised by one mutex (listing opens devices
-// in the modules); data calls go straight to the modules without it.
+// in the modules); data calls go to the modules without it, on open handles
+// only, and a close waits for those inside the device.
 class Device_manager {
 public:
     explicit Device_manager(const Kernel_binding& binding);
@@ -37,22 +33,25 @@ public:
     Device_module* find(const char* module_name);
 
     int open_device(const char* module_name, const char* device_id, Device_handle** handle);
+    // 0; 10 for a handle that is not open.
     int close_device(Device_handle* handle);
+    // The module's answer; 6 (get) or 7 (set) for a handle that is not open.
+    int get_data(Device_handle* handle, const char* name, void* value, int size);
+    int set_data(Device_handle* handle, const char* name, void* value, int size);
     int get_device_ids(char* buffer, int size);
     int get_device_module_ids(char* buffer, int length) const;
 
 private:
     void process_module(const std::string& directory, const char* file_name);
     static void discover_module_callback(void* context, const char* file_name);
-    using Open_devices = std::list<Device_handle, Kernel_allocator<Device_handle>>;
-    void release(Open_devices::iterator handle);
+    bool close(Device_handle* handle);
 
     const Kernel_binding& binding_;
     std::list<Device_module, Kernel_allocator<Device_module>> modules_;
     Kernel_string module_names_;
     bool failed_ = false;
     std::mutex devices_;
-    Open_devices open_devices_;  // the handles given out are these elements
+    Open_devices open_devices_;
 };
 
 }  // namespace kx

@@ -150,16 +150,14 @@ int kx_close_device(Device_handle* handle)
 
 int kx_get_data(Device_handle* handle, const char* name, void* value, int size)
 {
-    if (!manager() || !handle || !handle->device)
-        return KX_ERROR_GET_DATA;
-    return handle->module->get_data(handle->device, name, value, size);
+    kx::Device_manager* open = manager();
+    return open ? open->get_data(handle, name, value, size) : KX_ERROR_GET_DATA;
 }
 
 int kx_set_data(Device_handle* handle, const char* name, void* value, int size)
 {
-    if (!manager() || !handle || !handle->device)
-        return KX_ERROR_SET_DATA;
-    return handle->module->set_data(handle->device, name, value, size);
+    kx::Device_manager* open = manager();
+    return open ? open->set_data(handle, name, value, size) : KX_ERROR_SET_DATA;
 }
 
 int kx_device_module_get_data(const char* module_name, const char* name, void* value, int size)

@@ -1,6 +1,7 @@
 #include "platform/directory.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,20 @@ EntryKind kind_of(const std::string& directory, const dirent& entry)
     if (S_ISCHR(info.st_mode))
         return EntryKind::character_device;
     return EntryKind::regular_file;
+}
+
+// The home directory from the environment, else from the user database.
+std::string home_directory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir)
+        return {};
+    return found->pw_dir;
 }
 
 }  // namespace
@@ -52,6 +67,47 @@ std::string current_directory()
 {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) ? std::string(path) : std::string();
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool create_directories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (is_directory(path))
+        return true;
+    std::size_t cut = path.find_last_of('/');
+    if (cut != std::string::npos && cut > 0 && !create_directories(path.substr(0, cut)))
+        return false;
+    // Another process may have made it meanwhile.
+    return mkdir(path.c_str(), 0777) == 0 || is_directory(path);
+}
+
+std::string join_path(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string local_app_data_folder()
+{
+    const char* chosen = std::getenv(local_app_data_variable);
+    if (chosen && *chosen)
+        return chosen;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home && *data_home == '/')
+        return data_home;
+    std::string home = home_directory();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+void set_local_app_data_override(const std::string& folder)
+{
+    if (folder.empty())
+        unsetenv(local_app_data_variable);
+    else
+        setenv(local_app_data_variable, folder.c_str(), 1);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/directory.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -97,6 +98,43 @@ std::string current_directory()
         return {};
     path.resize(length);
     return path;
+}
+
+bool is_directory(const std::string& path)
+{
+    DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool create_directories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (is_directory(path))
+        return true;
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0 && !create_directories(path.substr(0, cut)))
+        return false;
+    // Another process may have made it meanwhile.
+    return CreateDirectoryA(path.c_str(), nullptr) || is_directory(path);
+}
+
+std::string join_path(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+std::string local_app_data_folder()
+{
+    char path[MAX_PATH + 1] = {};
+    DWORD length = GetEnvironmentVariableA(local_app_data_variable, path, sizeof path);
+    if (length > 0 && length < sizeof path)
+        return path;
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+        return {};
+    return path;
+}
+
+void set_local_app_data_override(const std::string& folder)
+{
+    SetEnvironmentVariableA(local_app_data_variable, folder.empty() ? nullptr : folder.c_str());
 }
 
 }  // namespace platform

@@ -98,7 +98,7 @@ TEST_F(Through_device_manager, hot_plug_events_reach_the_module_data_call)
     });
     auto set_module_data = sdk.entry<kx_device_module_get_data_fn>("kx_device_module_set_data");
     EXPECT_EQ(set_module_data(module_name, "connect_disconnect_release", nullptr, 0), KX_OK);
-    EXPECT_EQ(release.get(), "1,DM3");
+    EXPECT_EQ(release.get(), "") << "a release is no event";
 }
 
 }  // namespace

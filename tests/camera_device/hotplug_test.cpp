@@ -1,5 +1,6 @@
 // Arrivals and departures reported by the hot-plug monitor, answered through "connect_disconnect".
 #include "camera_stack.h"
+#include "tests/support/eventually.h"
 
 #include <future>
 
@@ -49,7 +50,8 @@ TEST_F(Hotplug, arrival_asks_a_starting_camera_for_its_id_until_it_answers)
     EXPECT_EQ(arrival.get(), "1,X9");
 }
 
-TEST_F(Hotplug, release_after_a_departure_repeats_it)
+// A release only wakes the listener: it is never read as the last event again.
+TEST_F(Hotplug, release_after_a_departure_reports_no_event)
 {
     Sim_camera& camera = plug(camera_config("HOT2", 64, 64));
     bind_module();
@@ -60,7 +62,37 @@ TEST_F(Hotplug, release_after_a_departure_repeats_it)
 
     auto released = wait_for_event();
     EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
-    EXPECT_EQ(released.get(), "0,HOT2");
+    EXPECT_EQ(released.get(), "");
+}
+
+// A release sent while no one listens wakes the next listener, without an event;
+// the listener after it gets the next arrival.
+TEST_F(Hotplug, release_with_no_listener_wakes_the_next_one_without_an_event)
+{
+    bind_module();
+    EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
+    EXPECT_EQ(wait_for_event().get(), "");
+    auto arrival = wait_for_event();
+    plug(camera_config("HOT4", 64, 64));
+    EXPECT_EQ(arrival.get(), "1,HOT4");
+}
+
+// Arrivals reported while the listener is busy elsewhere wait for it, in order.
+TEST_F(Hotplug, arrivals_close_together_are_each_reported_in_order)
+{
+    bind_module();
+    plug(camera_config("NEAR1", 64, 64));
+    plug(camera_config("NEAR2", 64, 64));
+    // The module knows the second camera's path once its arrival is handled.
+    ASSERT_TRUE(eventually([&] {
+        void* opened = nullptr;
+        if (module_->create("NEAR2", &opened) != KX_OK)
+            return false;
+        close(opened);
+        return true;
+    }));
+    EXPECT_EQ(wait_for_event().get(), "1,NEAR1");
+    EXPECT_EQ(wait_for_event().get(), "1,NEAR2");
 }
 
 TEST_F(Hotplug, a_removed_camera_can_no_longer_be_opened)
@@ -83,9 +115,8 @@ TEST_F(Hotplug, removal_of_a_camera_never_seen_logs_the_error_and_wakes_no_one)
     auto departure = wait_for_event();
     ASSERT_EQ(kx_sim_camera_unplug(camera.get()), 1);
     ASSERT_TRUE(log.wait_for(module_name, "***ERROR***: usb_hotplug_callback(DISCONNECT) - camera_get_id() failed"));
-    EXPECT_EQ(departure.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     EXPECT_EQ(module_->set_module_data("connect_disconnect_release", nullptr, 0), KX_OK);
-    EXPECT_EQ(departure.get(), "0,");  // the removal's camera id stayed unknown
+    EXPECT_EQ(departure.get(), "") << "the removal was reported";
 }
 
 TEST_F(Hotplug, arrival_of_a_known_id_at_a_new_path_takes_that_path)

@@ -288,6 +288,23 @@ TEST_F(DisarmAndClose, CloseFromInsideTheCallback)
     ASSERT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
 }
 
+// The callback's own thread runs inside the SDK: the close waits for every
+// other call, not for the one it is made from.
+TEST_F(DisarmAndClose, CloseSdkFromInsideTheCallback)
+{
+    Frame_sink sink;
+    std::atomic<int> close_status{-1};
+    sink.on_frame = [&](void*) { close_status = kx_camera_close_sdk(); };
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Frame_sink::deliver, &sink), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    ASSERT_EQ(scripted_push_frame("dev1", 1, 0), 0);
+    ASSERT_TRUE(eventually([&] { return close_status != -1; }));
+    EXPECT_EQ(close_status, 0);
+    int armed = 0;
+    EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), KX_CAMERA_INVALID_PARAMETER);
+    ASSERT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
+}
+
 TEST(DisarmAcrossCameras, CallbackOfOneDisarmsTheOtherWithoutDeadlock)
 {
     scripted_reset();

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #ifndef TEST_MODULE_TYPE
 #define TEST_MODULE_TYPE KX_MODULE_TYPE_DEVICE
@@ -25,9 +28,13 @@ namespace {
 
 struct Test_device {
     std::string id;
+    std::atomic<int> calls_inside{0};
 };
 
 Test_module_state state;
+
+std::mutex devices_mutex;  // guards live_devices and state.last_data_call
+std::set<void*> live_devices;
 
 void count(Test_call call)
 {
@@ -74,7 +81,12 @@ int create(const char* device_id, void** device)
     count(call_create);
     if (!is_listed(device_id))
         return 1;
-    *device = new Test_device{device_id};
+    auto* created = new Test_device{device_id};
+    {
+        std::lock_guard lock(devices_mutex);
+        live_devices.insert(created);
+    }
+    *device = created;
     state.last_created = *device;
     ++state.live_devices;
     return KX_OK;
@@ -84,26 +96,61 @@ int destroy(void* device)
 {
     Serialised_call serialised;
     count(call_destroy);
-    delete static_cast<Test_device*>(device);
+    auto* destroyed = static_cast<Test_device*>(device);
+    {
+        std::lock_guard lock(devices_mutex);
+        live_devices.erase(destroyed);
+        if (destroyed->calls_inside != 0)
+            ++state.destroyed_under_call;
+    }
+    delete destroyed;
     --state.live_devices;
     return KX_OK;
+}
+
+// The device of a data call, counted inside it; null (and counted as a call
+// on a dead device) when it is not alive.
+Test_device* enter(void* device)
+{
+    std::lock_guard lock(devices_mutex);
+    if (!live_devices.count(device)) {
+        ++state.calls_on_dead_devices;
+        return nullptr;
+    }
+    auto* entered = static_cast<Test_device*>(device);
+    ++entered->calls_inside;
+    return entered;
 }
 
 int data_call(Test_call call, void* device, const char* name, void* value, int size)
 {
     count(call);
-    state.last_data_call = {device, name, value, size};
+    {
+        std::lock_guard lock(devices_mutex);
+        state.last_data_call = {device, name, value, size};
+    }
     return state.data_answer;
+}
+
+int device_call(Test_call call, void* device, const char* name, void* value, int size)
+{
+    Test_device* entered = enter(device);
+    int answer = data_call(call, device, name, value, size);
+    if (entered) {
+        std::this_thread::yield();  // a call that takes a moment, as a device's would
+        --entered->calls_inside;
+    }
+    return answer;
 }
 
 int get_data(void* device, const char* name, void* value, int size)
 {
-    return data_call(call_get_data, device, name, value, size);
+    return device_call(call_get_data, device, name, value, size);
 }
 
 int set_data(void* device, const char* name, void* value, int size)
 {
-    return data_call(call_set_data, device, name, value, size);
+    return device_call(call_set_data, device, name, value, size);
 }
 
 int get_module_data(const char* name, void* value, int size)
@@ -123,6 +170,8 @@ void reset()
     state.live_devices = 0;
     state.calls_while_uninitialised = 0;
     state.overlapping_calls = 0;
+    state.destroyed_under_call = 0;
+    state.calls_on_dead_devices = 0;
     state.last_created = nullptr;
     state.last_data_call = {};
     state.data_answer = KX_OK;

@@ -32,8 +32,12 @@ struct Test_module_state {
     std::atomic<int> calls_while_uninitialised;
     // Calls of create, destroy and get_device_ids that overlapped another of them.
     std::atomic<int> overlapping_calls;
+    // Devices destroyed while a data call was inside them, and data calls on
+    // devices that were not (or no longer) alive.
+    std::atomic<int> destroyed_under_call;
+    std::atomic<int> calls_on_dead_devices;
     std::atomic<void*> last_created;
-    Data_call last_data_call;
+    Data_call last_data_call;  // written under the module's own lock
     int data_answer;        // what the four data functions answer
     int device_ids_answer;  // what get_device_ids answers
     int device_ids_room;    // the size get_device_ids was last given

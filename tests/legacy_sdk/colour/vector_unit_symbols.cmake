@@ -7,7 +7,10 @@ execute_process(COMMAND ${NM} -C --defined-only --extern-only ${OBJECT}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${OBJECT}")
 endif()
-string(REGEX REPLACE "[^\n]* [A-Za-z] " "" names "${symbols}")
+# DW.ref.* words only point at the exception personality routine (instrumented
+# builds emit one): data, no code to take.
+string(REGEX REPLACE "[^\n]* [A-Za-z] DW\\.ref\\.[^\n]*" "" kept "${symbols}")
+string(REGEX REPLACE "[^\n]* [A-Za-z] " "" names "${kept}")
 string(STRIP "${names}" names)
 if(NOT names STREQUAL "oru::vector_color_kernels()")
   message(FATAL_ERROR "the vector unit exports more than its kernel table:\n${symbols}")

@@ -1,0 +1,43 @@
+#include "camera_sdk/sdk_calls.h"
+
+#include "camera_sdk/call_gate.h"
+
+namespace camera_sdk {
+
+namespace {
+
+// Never destroyed: a thread left to end by itself may still leave it while the
+// process exits.
+Call_gate& sdk_gate()
+{
+    static Call_gate* gate = new Call_gate;
+    return *gate;
+}
+
+// The calls this thread is inside: a callback that closes the SDK runs inside
+// the thread that calls it.
+thread_local int calls_held = 0;
+
+}  // namespace
+
+Sdk_call::Sdk_call() : entered_(sdk_gate().enter())
+{
+    if (entered_)
+        ++calls_held;
+}
+
+Sdk_call::~Sdk_call()
+{
+    if (!entered_)
+        return;
+    --calls_held;
+    sdk_gate().leave();
+}
+
+void close_sdk_calls() { sdk_gate().close(); }
+
+void wait_for_sdk_calls() { sdk_gate().wait_for_calls(calls_held); }
+
+void open_sdk_calls() { sdk_gate().open(); }
+
+}  // namespace camera_sdk

@@ -1,0 +1,29 @@
+// The calls inside the camera API, counted so that closing the SDK unloads
+// nothing they use. Every export runs inside one, and so do the API's own
+// threads (hot-plug, acquisition) for as long as they run.
+// Thread-safe; the count a thread holds is its own.
+#pragma once
+
+namespace camera_sdk {
+
+// A call's stay inside the SDK; false while the SDK is closing.
+class Sdk_call {
+public:
+    Sdk_call();
+    ~Sdk_call();
+    Sdk_call(const Sdk_call&) = delete;
+    Sdk_call& operator=(const Sdk_call&) = delete;
+    explicit operator bool() const { return entered_; }
+
+private:
+    bool entered_;
+};
+
+// Refuses new calls.
+void close_sdk_calls();
+// Waits until the calls of other threads have left.
+void wait_for_sdk_calls();
+// Takes calls again.
+void open_sdk_calls();
+
+}  // namespace camera_sdk

@@ -1,0 +1,133 @@
+// Closing a camera or the SDK while other threads call into it, and handles
+// used after their camera was closed.
+#include "sim_stack.h"
+#include "tests/support/barrier.h"
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int callers = 8;
+
+// The calls the racing threads make, each answering its status.
+const std::function<int(void*)> camera_calls[] = {
+    [](void* c) { long long exposure = 0; return kx_camera_get_exposure_time(c, &exposure); },
+    [](void* c) { return kx_camera_set_exposure_time(c, 1500); },
+    [](void* c) { char model[64]; return kx_camera_get_model(c, model, sizeof model); },
+    [](void* c) { int width = 0; return kx_camera_get_sensor_width(c, &width); },
+    [](void* c) { return kx_camera_set_is_led_on(c, 1); },
+    [](void* c) { int armed = 0; return kx_camera_get_is_armed(c, &armed); },
+    [](void* c) { int port = 0; return kx_camera_get_usb_port_type(c, &port); },
+    [](void* c) { char reply[64]; return _internal_command(c, "exp", reply, sizeof reply); },
+};
+
+// Runs rounds: in each, every caller makes `calls` calls on the camera of the
+// round while the test thread runs close(); counts answers other than 0 and `refused`.
+class Close_race {
+public:
+    Close_race(int calls, int refused) : calls_(calls), refused_(refused) {}
+
+    template <class Round>
+    int run(int rounds, Round round)
+    {
+        std::vector<int> unexpected(callers, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < callers; ++t) {
+            threads.emplace_back([&, t] {
+                for (int r = 0; r < rounds; ++r) {
+                    start_.arrive_and_wait();
+                    for (int call = 0; call < calls_; ++call) {
+                        int status = camera_calls[(t + call) % std::size(camera_calls)](camera_);
+                        unexpected[t] += status != 0 && status != refused_;
+                    }
+                    done_.arrive_and_wait();
+                }
+            });
+        }
+        for (int r = 0; r < rounds; ++r)
+            round([&](void* camera, const std::function<void()>& close) {
+                camera_ = camera;
+                start_.arrive_and_wait();
+                close();
+                done_.arrive_and_wait();
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        int total = 0;
+        for (int count : unexpected)
+            total += count;
+        return total;
+    }
+
+private:
+    const int calls_;
+    const int refused_;
+    Barrier start_{callers + 1};
+    Barrier done_{callers + 1};
+    void* camera_ = nullptr;
+};
+
+}  // namespace
+
+// While streaming to a callback, eight threads call getters and setters and the
+// camera is closed under them: every call succeeds or answers 1003.
+TEST_F(SimulatedStack, CallsRacingACameraCloseSucceedOrAnswerInvalidParameter)
+{
+    Simulated_camera simulated(small_camera("RACE-ID-1", "RACE-SN-1"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    Received received;
+    int close_failures = 0;
+    Close_race race(20, KX_CAMERA_INVALID_PARAMETER);
+    int unexpected = race.run(50, [&](auto run_round) {
+        void* camera = open("RACE-SN-1");
+        kx_camera_set_frame_available_callback(camera, Received::deliver, &received);
+        close_failures += kx_camera_arm(camera, 2) != 0;
+        run_round(camera, [&] { close_failures += kx_camera_close_camera(camera) != 0; });
+    });
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(close_failures, 0);
+    std::lock_guard lock(received.mutex);
+    EXPECT_TRUE(received.all_exact);
+}
+
+// The SDK closed under calls on a camera, then opened again for the next round.
+TEST_F(SimulatedStack, CallsRacingTheSdkCloseSucceedOrAnswerInvalidParameter)
+{
+    Simulated_camera simulated(small_camera("RACE-ID-2", "RACE-SN-2"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    int close_failures = 0;
+    Close_race race(20, KX_CAMERA_INVALID_PARAMETER);
+    int unexpected = race.run(10, [&](auto run_round) {
+        close_failures += kx_camera_open_sdk() != 0;
+        void* camera = open("RACE-SN-2");
+        run_round(camera, [&] { close_failures += kx_camera_close_sdk() != 0; });
+    });
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(close_failures, 0);
+    EXPECT_EQ(kx_camera_open_sdk(), 0);  // for the fixture's close
+}
+
+// A handle is never handed out twice: the closed one answers 1003 and sends
+// nothing, the camera opened after it is untouched.
+TEST_F(SimulatedStack, AClosedHandleNeverControlsACameraOpenedLater)
+{
+    Simulated_camera simulated(small_camera("STALE-ID", "STALE-SN"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    for (int round = 0; round < 10; ++round) {
+        void* closed = open("STALE-SN");
+        ASSERT_EQ(kx_camera_close_camera(closed), 0);
+        void* camera = open("STALE-SN");
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NE(camera, closed) << "round " << round;
+        EXPECT_NE(*static_cast<void* const*>(camera), nullptr) << "the device handle comes first";
+        int commands = kx_sim_camera_command_count(simulated.camera);
+        EXPECT_EQ(kx_camera_set_exposure_time(closed, 1234), KX_CAMERA_INVALID_PARAMETER) << "round " << round;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter");
+        EXPECT_EQ(kx_camera_close_camera(closed), KX_CAMERA_INVALID_PARAMETER) << "round " << round;
+        EXPECT_EQ(kx_sim_camera_command_count(simulated.camera), commands) << "the closed handle reached the camera";
+        long long exposure = 0;
+        EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0) << "round " << round;
+        ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    }
+}

@@ -1,0 +1,129 @@
+// Hot-plug events reaching the callbacks while the hot-plug thread is stopped,
+// started again, or busy in a callback.
+#include "sim_stack.h"
+
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+// Arrivals in order. The first one holds its callback until let go, as a slow
+// callback would; thread contract: written on the hot-plug thread, read under the mutex.
+class Held_arrivals {
+public:
+    static void connected(const char* serial_number, int, void* context)
+    {
+        auto* self = static_cast<Held_arrivals*>(context);
+        std::unique_lock lock(self->mutex_);
+        self->serial_numbers_.emplace_back(serial_number);
+        self->changed_.notify_all();
+        if (self->serial_numbers_.size() == 1)
+            self->changed_.wait(lock, [&] { return self->let_go_; });
+    }
+
+    void let_go()
+    {
+        std::lock_guard lock(mutex_);
+        let_go_ = true;
+        changed_.notify_all();
+    }
+
+    bool wait_for_count(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return serial_numbers_.size() >= count; });
+    }
+
+    std::vector<std::string> serial_numbers()
+    {
+        std::lock_guard lock(mutex_);
+        return serial_numbers_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> serial_numbers_;
+    bool let_go_ = false;
+};
+
+// Waits for one log line of the camera API, of any level.
+class Log_line_seen {
+public:
+    explicit Log_line_seen(std::string text) : text_(std::move(text)) { oru_logger_set_line_hook(hook, this); }
+    ~Log_line_seen() { oru_logger_set_line_hook(nullptr, nullptr); }
+
+    bool wait()
+    {
+        std::unique_lock lock(mutex_);
+        return seen_changed_.wait_for(lock, std::chrono::seconds(20), [&] { return seen_; });
+    }
+
+private:
+    static void hook(void* context, int, const char*, const char*, const char*, int, const char*, const char* text)
+    {
+        auto* self = static_cast<Log_line_seen*>(context);
+        std::lock_guard lock(self->mutex_);
+        if (self->text_ == text) {
+            self->seen_ = true;
+            self->seen_changed_.notify_all();
+        }
+    }
+
+    const std::string text_;
+    std::mutex mutex_;
+    std::condition_variable seen_changed_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+// A second SDK open stops the hot-plug thread while it is inside a callback:
+// the release it sends is no event, so the thread started next reports the
+// next plug, not the last one again.
+TEST_F(SimulatedStack, RestartedHotplugThreadReportsNoArrivalTwice)
+{
+    Held_arrivals arrivals;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
+    Simulated_camera first(small_camera("HOLD-ID-1", "HOLD-SN-1"));
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(arrivals.wait_for_count(1));
+
+    Log_line_seen released("Before join");
+    int second_open = -1;
+    std::thread opener([&] { second_open = kx_camera_open_sdk(); });
+    bool release_sent = released.wait();
+    arrivals.let_go();
+    opener.join();
+    ASSERT_TRUE(release_sent);
+    ASSERT_EQ(second_open, 0);
+
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
+    Simulated_camera second(small_camera("HOLD-ID-2", "HOLD-SN-2"));
+    ASSERT_TRUE(kx_sim_camera_plug(second.camera));
+    ASSERT_TRUE(arrivals.wait_for_count(2));
+    EXPECT_EQ(arrivals.serial_numbers(), (std::vector<std::string>{"HOLD-SN-1", "HOLD-SN-2"}));
+}
+
+// Cameras plugged while a callback is still busy are each reported after it.
+TEST_F(SimulatedStack, ArrivalsWhileACallbackIsBusyAreEachReported)
+{
+    Held_arrivals arrivals;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
+    Simulated_camera first(small_camera("BUSY-ID-1", "BUSY-SN-1"));
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(arrivals.wait_for_count(1));
+    Simulated_camera second(small_camera("BUSY-ID-2", "BUSY-SN-2"));
+    Simulated_camera third(small_camera("BUSY-ID-3", "BUSY-SN-3"));
+    ASSERT_TRUE(kx_sim_camera_plug(second.camera));
+    ASSERT_TRUE(kx_sim_camera_plug(third.camera));
+    // The callback stays busy while discovery lists the third camera, long
+    // enough for the module to take both arrivals; neither may be lost either way.
+    char serials[256] = {};
+    ASSERT_TRUE(eventually([&] {
+        return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 && std::strstr(serials, "BUSY-SN-3");
+    }));
+    arrivals.let_go();
+    ASSERT_TRUE(arrivals.wait_for_count(3));
+    EXPECT_EQ(arrivals.serial_numbers(), (std::vector<std::string>{"BUSY-SN-1", "BUSY-SN-2", "BUSY-SN-3"}));
+}
