@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "platform/dynamic_library.h"
 #include "unified_sdk_main/kernel_binding.h"
@@ -21,29 +20,6 @@ struct Sdk_binding {
 
 // Written by open and close only, read by every call.
 std::atomic<Sdk_binding*> sdk_binding{nullptr};
-
-// Log calls using the binding now. An acquisition thread let go by a close
-// from inside its own callback still writes its last lines while the
-// application may already close the SDK: the close waits for them.
-std::atomic<int> log_users{0};
-
-// The binding held for one log call; null while the SDK is closed.
-class Log_use {
-public:
-    Log_use()
-    {
-        ++log_users;  // before the load: a close that unpublished the binding after it waits for this use
-        binding_ = sdk_binding.load();
-    }
-    ~Log_use() { --log_users; }
-    Log_use(const Log_use&) = delete;
-    Log_use& operator=(const Log_use&) = delete;
-
-    Sdk_binding* binding() const { return binding_; }
-
-private:
-    Sdk_binding* binding_ = nullptr;
-};
 
 const Main_module_api closed_api;
 
@@ -92,8 +68,6 @@ void open_sdk_binding()
 void close_sdk_binding()
 {
     std::unique_ptr<Sdk_binding> binding(sdk_binding.exchange(nullptr));
-    while (log_users.load() != 0)
-        std::this_thread::yield();
     if (binding && binding->api.main_library)
         binding->kernel.services().unload_module(binding->api.main_library);
 }
@@ -106,8 +80,7 @@ const Main_module_api& main_api()
 
 bool log_enabled(Log_level level)
 {
-    Log_use use;
-    auto* binding = use.binding();
+    auto* binding = sdk_binding.load();
     if (!binding)
         return false;
     switch (level) {
@@ -123,8 +96,7 @@ bool log_enabled(Log_level level)
 
 void write_log(Log_level level, int line, const char* function, const char* text)
 {
-    Log_use use;
-    auto* binding = use.binding();
+    auto* binding = sdk_binding.load();
     if (!binding)
         return;
     auto& kernel = binding->kernel;
