@@ -33,14 +33,15 @@ std::string join_path(const std::string& folder, const std::string& name);
 
 // The calling user's folder for local (not roaming) application data: on
 // Windows the local application-data folder, elsewhere $XDG_DATA_HOME or else
-// ~/.local/share. A non-empty environment variable KX_LOCAL_APP_DATA names it
-// instead, so that tests and sandboxed users can point it elsewhere. Empty when
-// it cannot be determined. The folder need not exist.
+// ~/.local/share; the override below when one is set. Empty when it cannot be
+// determined. The folder need not exist.
 std::string local_app_data_folder();
 
-constexpr const char* local_app_data_variable = "KX_LOCAL_APP_DATA";
+// The system's answer, without the override.
+std::string system_local_app_data_folder();
 
-// Sets KX_LOCAL_APP_DATA for this process (an empty folder removes it).
+// Makes local_app_data_folder() answer folder in this process, for tests (an
+// empty folder ends the override).
 void set_local_app_data_override(const std::string& folder);
 
 // Longest path the platform's classic file calls accept, terminator excluded.

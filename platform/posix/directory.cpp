@@ -90,24 +90,13 @@ bool create_directories(const std::string& path)
 
 std::string join_path(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-std::string local_app_data_folder()
+std::string system_local_app_data_folder()
 {
-    const char* chosen = std::getenv(local_app_data_variable);
-    if (chosen && *chosen)
-        return chosen;
     const char* data_home = std::getenv("XDG_DATA_HOME");
     if (data_home && *data_home == '/')
         return data_home;
     std::string home = home_directory();
     return home.empty() ? std::string() : home + "/.local/share";
-}
-
-void set_local_app_data_override(const std::string& folder)
-{
-    if (folder.empty())
-        unsetenv(local_app_data_variable);
-    else
-        setenv(local_app_data_variable, folder.c_str(), 1);
 }
 
 }  // namespace platform

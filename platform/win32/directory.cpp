@@ -121,20 +121,12 @@ bool create_directories(const std::string& path)
 
 std::string join_path(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
-std::string local_app_data_folder()
+std::string system_local_app_data_folder()
 {
     char path[MAX_PATH + 1] = {};
-    DWORD length = GetEnvironmentVariableA(local_app_data_variable, path, sizeof path);
-    if (length > 0 && length < sizeof path)
-        return path;
     if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
         return {};
     return path;
-}
-
-void set_local_app_data_override(const std::string& folder)
-{
-    SetEnvironmentVariableA(local_app_data_variable, folder.empty() ? nullptr : folder.c_str());
 }
 
 }  // namespace platform

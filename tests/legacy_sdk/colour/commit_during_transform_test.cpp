@@ -99,16 +99,18 @@ TEST_P(CommitDuringTransform, TheRunningTransformKeepsItsSettingsAndTable)
     EXPECT_EQ(now.transform.output_table->size(), 16384u);
 }
 
+// The worker transforms for as long as the settings change under it.
 TEST_P(CommitDuringTransform, EveryTransformMatchesTheStageItTook)
 {
-    constexpr int rounds = 200;
-    std::atomic<int> mismatches{0};
+    constexpr int rounds = 100;
+    std::atomic<bool> done{false};
+    int transforms = 0, mismatches = 0;
     std::thread worker([&] {
         Image image(61);
-        for (int round = 0; round < rounds; ++round) {
+        while (!done || transforms == 0) {
             pipeline.CommitPending();
-            if (!image.transform_matches(pipeline.ActiveStage().transform))
-                ++mismatches;
+            mismatches += image.transform_matches(pipeline.ActiveStage().transform) ? 0 : 1;
+            ++transforms;
         }
     });
     for (int round = 0; round < rounds; ++round) {
@@ -119,7 +121,9 @@ TEST_P(CommitDuringTransform, EveryTransformMatchesTheStageItTook)
         oru::ConcatenateColorTransformImpl(pipeline, 0, 0);
         pipeline.MarkChangesPending();
     }
+    done = true;
     worker.join();
+    EXPECT_GT(transforms, 0);
     EXPECT_EQ(mismatches, 0);
 }
 

@@ -1,0 +1,93 @@
+// Construction and destruction of a camera control.
+#include <new>
+
+#include "camera_control/oru_camera_control.h"
+#include "camera_control/parameter_tables.h"
+#include "legacy_sdk/colour/instruction_sets.h"
+#include "logging/oru_log.h"
+
+namespace oru {
+namespace {
+
+constexpr const char* class_name = "OruCameraControl";
+
+kx::Logger_record& control_class_logger() { return class_logger(class_name); }
+
+}  // namespace
+
+OruCameraControlImpl::OruCameraControlImpl(const char* name)
+    : m_ImplLogger(class_name, name),
+      m_SyncTable(name),
+      m_TextProtocol(name),
+      m_TapBalance(name),
+      m_ImageManager(name),
+      m_UseAvx2(DetectExtendedInstructionSets(m_ImplLogger)),
+      m_CameraPipeline(m_UseAvx2, name),
+      m_ScratchPadPipeline(m_UseAvx2, name)
+{
+    for (std::uint32_t id = 0; id < ORU_MAX_PARAMS; ++id) {
+        m_ParameterAttrTranslateTable[id] = parameter_translation[id];
+        m_HostParameterTable[id] = host_parameter_number(id);
+    }
+    for (int attribute = 0; attribute < 7; ++attribute) m_AttrTranslateTable[attribute] = attribute_translation[attribute];
+}
+
+OruCameraControlImpl::~OruCameraControlImpl() = default;
+
+OruCameraControl::OruCameraControl(const char* name) : OruCameraControlImpl(name), m_Logger(class_name, name)
+{
+    LogAttributeTable();
+}
+
+OruCameraControl::~OruCameraControl() = default;
+
+void OruCameraControl::LogAttributeTable()
+{
+    for (int attribute = 0; attribute < 7; ++attribute)
+        ORU_LOG(m_Logger, log_trace, "m_ParameterAttrTranslateTable[%d]  :%d", attribute,
+                m_AttrTranslateTable[attribute]);
+}
+
+OruCameraControl* OruCameraControl::Create(ICameraInterface* camera, const char* name)
+{
+    if (camera == nullptr) {
+        ORU_LOG(control_class_logger(), log_error, "ICameraInterface is NULL!");
+        return nullptr;
+    }
+    auto* control = new (std::nothrow) OruCameraControl(name != nullptr ? name : "");
+    if (control == nullptr) {
+        ORU_LOG(control_class_logger(), log_error, "Failed to create OruCameraControl!");
+        return nullptr;
+    }
+    control->m_Camera = camera;
+    control->m_SyncTable.SetCamera(camera);
+    control->m_TextProtocol.SetCamera(camera);
+    control->m_TapBalance.SetTextProtocol(&control->m_TextProtocol);
+    return control;
+}
+
+void OruCameraControl::Destroy(OruCameraControl* control)
+{
+    if (control == nullptr) {
+        ORU_LOG(control_class_logger(), log_trace, "Already destroyed the OruCameraControl object!");
+        return;
+    }
+    delete control;
+}
+
+OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)
+{
+    ORU_LOG(control_class_logger(), log_trace, "Creating a OruCameraControl object!");
+    OruCameraControl* control = OruCameraControl::Create(camera, name);
+    if (camera != nullptr) camera->SetCameraCommon(control);
+    return control;
+}
+
+void oru_camera_control_destroy(OruCameraControl* control)
+{
+    ORU_LOG(control_class_logger(), log_trace, "Destroying a OruCameraControl object!");
+    // The class logger stays: other controls may be logging through it.
+    OruCameraControl::Destroy(control);
+}
+
+}  // namespace oru

@@ -1,0 +1,129 @@
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "oru_camera_interface.h"
+#include "tests/legacy_sdk/camera_manager/manager_fixture.h"
+
+namespace {
+
+struct Heard {
+    int event_id;
+    int slot;
+    std::string name;
+    std::string serial;
+    std::string type;
+};
+
+// What the application's connect callback heard, and a wait for it.
+class Connect_listener {
+public:
+    static int callback(int event_id, int slot, const char* name, const char* serial, const char* type, void* context)
+    {
+        auto* listener = static_cast<Connect_listener*>(context);
+        {
+            std::lock_guard lock(listener->mutex_);
+            listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
+                                        type != nullptr ? type : ""});
+        }
+        listener->changed_.notify_all();
+        return 0;
+    }
+
+    std::vector<Heard> wait_for(std::size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return heard_.size() >= count; });
+        return heard_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Heard> heard_;
+};
+
+class ConnectionEvents : public Manager_fixture {
+protected:
+    oru::OruCameraManager* counted_manager()
+    {
+        oru::OruCameraManager* manager = open_manager();
+        EXPECT_TRUE(manager->SetCameraConnectCallback(&Connect_listener::callback, &listener_));
+        return manager;
+    }
+
+    Connect_listener listener_;
+};
+
+TEST_F(ConnectionEvents, APluggedCameraReachesTheApplicationWithItsSlotAndTexts)
+{
+    add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"));
+    oru::OruCameraManager* manager = counted_manager();
+    ASSERT_EQ(manager->GetNumberOfCameras(), 1);
+
+    kx_sim_legacy_camera_config config = sim_config(KX_SIM_LEGACY_USB, "U1");
+    std::snprintf(config.port_type, sizeof config.port_type, "%s", "USB 3.0");
+    kx_sim_legacy_camera* second = add_camera(config);
+    const std::vector<Heard> heard = listener_.wait_for(1);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].event_id, ICAMERA_INTERFACE_EVENT_ID_CONNECT);
+    EXPECT_EQ(heard[0].slot, 1);
+    EXPECT_EQ(heard[0].name, "camera U1");
+    EXPECT_EQ(heard[0].serial, "U1");
+    EXPECT_EQ(heard[0].type, "USB 3.0");
+    EXPECT_NE(manager->GetCamera(1), nullptr);
+
+    ASSERT_EQ(kx_sim_legacy_camera_unplug(second), 1);
+    const std::vector<Heard> after = listener_.wait_for(2);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].event_id, ICAMERA_INTERFACE_EVENT_ID_DISCONNECT);
+    EXPECT_EQ(after[1].slot, 1);
+    EXPECT_EQ(after[1].serial, "U1");
+    // A disconnected camera keeps its slot.
+    EXPECT_NE(manager->GetCamera(1), nullptr);
+}
+
+TEST_F(ConnectionEvents, AUsb2CameraIsReportedButGetsNoControl)
+{
+    oru::OruCameraManager* manager = counted_manager();
+    ASSERT_EQ(manager->GetNumberOfCameras(), 0);
+    kx_sim_legacy_camera_config config = sim_config(KX_SIM_LEGACY_USB, "U0");
+    std::snprintf(config.port_type, sizeof config.port_type, "%s", "USB 2.0 High-Speed");
+    add_camera(config);
+    const std::vector<Heard> heard = listener_.wait_for(1);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].slot, 0);
+    EXPECT_EQ(heard[0].type, "USB 2.0 High-Speed");
+    EXPECT_EQ(manager->GetCamera(0), nullptr);
+}
+
+// Plugs and unplugs race counting and closing; the application's context is
+// freed right after the manager closes, so a late event would touch freed memory.
+TEST_F(ConnectionEvents, EventsRacingCountAndCloseNeverReachAClosedManager)
+{
+    kx_sim_legacy_camera* camera = add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"), false);
+    for (int round = 0; round < 20; ++round) {
+        auto listener = std::make_unique<Connect_listener>();
+        oru::OruCameraManager* manager = open_manager();
+        manager->SetCameraConnectCallback(&Connect_listener::callback, listener.get());
+        std::atomic<bool> go{false};
+        std::thread plugger([&] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 3; ++i) {
+                kx_sim_legacy_camera_plug(camera);
+                kx_sim_legacy_camera_unplug(camera);
+            }
+        });
+        go = true;
+        const int count = manager->GetNumberOfCameras();
+        EXPECT_TRUE(count == 0 || count == 1);
+        close_manager();
+        plugger.join();
+        listener.reset();
+    }
+}
+
+}  // namespace
