@@ -118,7 +118,10 @@ Data_answer Sim_camera::next_data(std::span<std::uint8_t> unit) {
         return answer;
     }
     frame_->units.fill(frame_->next++, unit);
-    if (frame_->next == frame_->last) frame_.reset();
+    if (frame_->next == frame_->last) {
+        if (frame_->last == frame_->units.unit_count()) ++sent_;
+        frame_.reset();
+    }
     answer.bytes = data_unit_size;
     return answer;
 }
@@ -180,6 +183,11 @@ std::uint64_t Sim_camera::dropped_frames() {
     std::lock_guard lock(mutex_);
     capture_due_frames();
     return dropped_;
+}
+
+std::uint64_t Sim_camera::frames_sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
 }
 
 void Sim_camera::fail_command(const std::string& word, const std::string& reply, int times) {

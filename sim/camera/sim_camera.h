@@ -58,6 +58,8 @@ public:
     std::vector<std::string> commands_received() const;
     // Frames dropped because the on-board buffer was full, since creation.
     std::uint64_t dropped_frames();
+    // Frames sent whole (a truncated one is not), since creation.
+    std::uint64_t frames_sent() const;
 
     // Faults. The next `times` commands whose first word is `word` get `reply` instead of an answer.
     void fail_command(const std::string& word, const std::string& reply, int times = 1);
@@ -116,6 +118,7 @@ private:
     std::chrono::steady_clock::time_point next_frame_at_;  // paced: when the next frame is captured
     std::deque<std::uint32_t> buffered_;  // paced: frames captured and not yet begun
     std::uint64_t dropped_ = 0;
+    std::uint64_t sent_ = 0;
     std::optional<Frame_in_flight> frame_;
 };
 

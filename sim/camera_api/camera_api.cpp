@@ -121,6 +121,11 @@ long long kx_sim_camera_dropped_frames(kx_sim_camera* camera)
     return camera ? static_cast<long long>(camera->model->dropped_frames()) : -1;
 }
 
+long long kx_sim_camera_frames_sent(kx_sim_camera* camera)
+{
+    return camera ? static_cast<long long>(camera->model->frames_sent()) : -1;
+}
+
 int kx_sim_camera_command_count(kx_sim_camera* camera)
 {
     return camera ? static_cast<int>(camera->model->commands_received().size()) : 0;

@@ -46,6 +46,9 @@ KX_EXPORT int kx_sim_camera_path(kx_sim_camera* camera, char* buffer, int size);
 /* Frames a camera with a frame rate dropped since creation because its
  * on-board buffer was full (the reader fell behind); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
+/* Frames the camera has sent whole (their last unit gone out) since creation;
+ * -1 for no camera. */
+KX_EXPORT long long kx_sim_camera_frames_sent(kx_sim_camera* camera);
 
 /* Commands received since creation, oldest first. command_at copies one
  * (NUL-terminated within size) and answers its length, -1 for no such command. */
