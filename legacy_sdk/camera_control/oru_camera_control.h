@@ -85,7 +85,7 @@ protected:
     // Attribute query selected through ORU_PARAM_CMD_ID_ATTR_ID.
     std::int32_t m_ORUParamIndex = 0;
     std::int32_t m_ORUAttrID = 0;
-    std::int32_t m_ParamSyncTableIndex = 0;
+    std::int32_t m_ParamSyncTableIndex = -1;  // parameter 0 has no register
     std::int32_t m_SyncTableAttrIndex = 0;
 
     std::atomic<std::uint32_t> m_LastError{0};
@@ -240,6 +240,21 @@ private:
     std::uint32_t ReadFpgaVersion();
     void LoadTapBalanceTables();
     static void ReportDownloadProgress(void* context, int done, int total);
+    // Parameters by kind (control_parameters.cpp, control_host_parameters.cpp,
+    // control_parameter_attributes.cpp). size is the bytes out holds.
+    bool GetHiddenParameter(std::uint32_t id, std::uint64_t size, void* out);
+    bool GetHostParameter(std::uint32_t id, std::uint64_t size, void* out);
+    bool GetCameraSideParameter(std::uint32_t id, std::uint64_t size, void* out);
+    bool SetHostParameter(std::uint32_t id, const void* in);
+    bool SetCameraSideParameter(std::uint32_t id, std::uint32_t value);
+    // A text register into out, bounded by size and terminated; fallback (when
+    // not null) stands in for a failed read.
+    bool ReadRegisterText(int index, std::uint64_t size, void* out, const char* fallback);
+    bool ReadRoiBin(std::uint64_t size, void* out);
+    bool WriteRoiBin(const void* in);
+    bool UpdateParameters();
+    bool SelectParameterAttribute(const void* in);
+    bool GetParameterAttribute(std::uint64_t size, void* out);
     // Steps of the starts (control_acquisition.cpp).
     std::uint32_t PrepareStart(bool pause_before_calc_reads);
     std::uint32_t CalculationWait(bool pause_before_reads);

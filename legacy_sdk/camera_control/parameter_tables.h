@@ -51,6 +51,9 @@ constexpr std::int32_t host_parameter_number(std::uint32_t id)
     }
 }
 
+// The registers of ORU_PARAM_ROI_BIN, in the order of OruRoiBin's fields.
+constexpr int roi_bin_registers[6] = {H_ROI_ORIGIN, V_ROI_ORIGIN, H_ROI_PIXELS, V_ROI_PIXELS, H_BIN, V_BIN};
+
 // Register-table attribute index of each ORU_ATTR_* id.
 constexpr std::int32_t attribute_translation[7] = {8, 4, 5, 9, 6, 7, 10};
 

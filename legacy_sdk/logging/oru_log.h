@@ -67,9 +67,13 @@ constexpr Function_name<N> function_name(const char (&signature)[N])
 #define ORU_FUNCTION_SIGNATURE __FUNCSIG__
 #endif
 
-// ORU_LOG(logger, level, format, arguments...): one line on a Logger_record.
-#define ORU_LOG(logger, level, ...)                                                                              \
+// ORU_LOG_AS(file_name, logger, level, format, arguments...): one line on a
+// Logger_record under a source name of the caller's choice.
+#define ORU_LOG_AS(file_name, logger, level, ...)                                                                \
     do {                                                                                                         \
         static constexpr auto oru_log_function_ = ::oru::function_name(ORU_FUNCTION_SIGNATURE);                  \
-        (logger).log((level), ::oru::file_base_name(__FILE__), __LINE__, oru_log_function_.text, __VA_ARGS__);   \
+        (logger).log((level), (file_name), __LINE__, oru_log_function_.text, __VA_ARGS__);                       \
     } while (0)
+
+// ORU_LOG(logger, level, format, arguments...): one line on a Logger_record.
+#define ORU_LOG(logger, level, ...) ORU_LOG_AS(::oru::file_base_name(__FILE__), logger, level, __VA_ARGS__)

@@ -121,6 +121,11 @@ long long kx_sim_camera_dropped_frames(kx_sim_camera* camera)
     return camera ? static_cast<long long>(camera->model->dropped_frames()) : -1;
 }
 
+long long kx_sim_camera_frames_sent(kx_sim_camera* camera)
+{
+    return camera ? static_cast<long long>(camera->model->frames_sent()) : -1;
+}
+
 int kx_sim_camera_command_count(kx_sim_camera* camera)
 {
     return camera ? static_cast<int>(camera->model->commands_received().size()) : 0;
@@ -142,6 +147,30 @@ int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const ch
     if (!camera || !word || !reply || times < 1)
         return 0;
     camera->model->fail_command(word, reply, times);
+    return 1;
+}
+
+int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->withhold_reply(word, times);
+    return 1;
+}
+
+int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera)
+{
+    if (!camera)
+        return 0;
+    camera->model->send_withheld_replies();
+    return 1;
+}
+
+int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->ignore_command(word, times);
     return 1;
 }
 

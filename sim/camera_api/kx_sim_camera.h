@@ -46,6 +46,9 @@ KX_EXPORT int kx_sim_camera_path(kx_sim_camera* camera, char* buffer, int size);
 /* Frames a camera with a frame rate dropped since creation because its
  * on-board buffer was full (the reader fell behind); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
+/* Frames the camera has sent whole (their last unit gone out) since creation;
+ * -1 for no camera. */
+KX_EXPORT long long kx_sim_camera_frames_sent(kx_sim_camera* camera);
 
 /* Commands received since creation, oldest first. command_at copies one
  * (NUL-terminated within size) and answers its length, -1 for no such command. */
@@ -54,6 +57,12 @@ KX_EXPORT int kx_sim_camera_command_at(kx_sim_camera* camera, int index, char* b
 
 /* Faults. The next times commands whose first word is word are answered with reply. */
 KX_EXPORT int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const char* reply, int times);
+/* The next times commands whose first word is word take effect but go unanswered;
+ * their replies are kept back until send_withheld_replies sends them, late, in order. */
+KX_EXPORT int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times);
+KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
+/* The next times commands whose first word is word are received, neither acted upon nor answered. */
+KX_EXPORT int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times);
 /* Non-zero: the stream sends nothing until called again with 0. */
 KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */

@@ -96,8 +96,10 @@ TEST_F(Frame_flow, frames_are_dropped_while_the_caller_holds_every_slot_and_read
     std::uint64_t held = module_->wait_frame(camera);
     ASSERT_TRUE(frame_is_whole(held, width, height, 16));
     std::uint32_t first = read_slot(held).frame_count;
-    // The camera streams on while the only slot is the caller's.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The camera streams on while the only slot is the caller's: once it has sent
+    // three frames more than the eight DATA transfers hold, the module has read
+    // (and found no slot for) at least three.
+    EXPECT_TRUE(eventually([&] { return kx_sim_camera_frames_sent(cameras_[0]->get()) >= first + 8 + 3; }));
     EXPECT_EQ(read_slot(held).frame_count, first) << "a held slot was written";
     std::uint64_t next = 0;
     for (int poll = 0; poll < 200 && !next; ++poll)

@@ -2,9 +2,12 @@
 // they read, the checks made before anything is sent.
 #include "scripted_fixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -479,4 +482,51 @@ TEST_F(MonochromeCamera, FeaturesItDoesNotListAreUnsupportedAndSendNothing)
     EXPECT_EQ(kx_camera_get_is_data_rate_supported(camera, 2, &value), 0);
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(sent().empty());
+}
+
+// Calls on one camera from several threads at once are serialised: each gets
+// the reply to its own command, and every command reaches the camera whole.
+TEST_F(Accessors, CallsFromSeveralThreadsOnOneCameraEachGetTheirOwnReply)
+{
+    scripted_set_reply("exp", "2500");
+    scripted_set_reply("gain", "7");
+    constexpr int threads = 8, rounds = 100;
+    struct Outcome {
+        int failures = 0;
+        int wrong_values = 0;
+        std::string last_error;
+    };
+    std::vector<Outcome> outcomes(threads);
+    std::atomic<bool> start{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < threads; ++t) {
+        callers.emplace_back([&, t] {
+            while (!start)
+                std::this_thread::yield();
+            Outcome& outcome = outcomes[t];
+            for (int round = 0; round < rounds; ++round) {
+                long long exposure = 0;
+                int width = 0, gain = 0;
+                outcome.failures += kx_camera_get_exposure_time(camera, &exposure) != 0;
+                outcome.failures += kx_camera_get_image_width(camera, &width) != 0;
+                outcome.failures += kx_camera_get_gain(camera, &gain) != 0;
+                outcome.failures += kx_camera_set_gain(camera, t) != 0;
+                outcome.wrong_values += (exposure != 2500) + (width != 64) + (gain != 7);
+            }
+            outcome.last_error = kx_camera_get_last_error();
+        });
+    }
+    start = true;
+    for (auto& caller : callers)
+        caller.join();
+
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(outcomes[t].failures, 0) << "thread " << t;
+        EXPECT_EQ(outcomes[t].wrong_values, 0) << "thread " << t;
+        EXPECT_EQ(outcomes[t].last_error, "no error") << "thread " << t;
+    }
+    Strings received = sent();
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(threads * rounds * 4));
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(std::count(received.begin(), received.end(), "gain " + std::to_string(t)), rounds) << t;
 }

@@ -86,16 +86,22 @@ TEST_F(Arming, SizesThatGiveNoSlotOrOverflowAreRefused)
     EXPECT_EQ(kx_camera_arm(camera, 0), 1003);
 }
 
-TEST_F(Arming, OverridesSetTheGeometryAndTellTheDeviceModule)
+// Frames are cut by the camera's image size: overrides must name that size.
+TEST_F(Arming, OverridesOfTheCamerasSizeTellTheDeviceModuleOthersAreRefused)
 {
     EXPECT_EQ(_set_image_size_overrides(camera, 0, 10), 1003);
     EXPECT_EQ(_set_image_size_overrides(nullptr, 10, 10), 1003);
-    ASSERT_EQ(_set_image_size_overrides(camera, 16, 8), 0);
+    ASSERT_EQ(_set_image_size_overrides(camera, 64, 32), 0);
     ASSERT_EQ(kx_camera_arm(camera, 1), 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"dev_bytes_per_frame", "arm"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "dev_bytes_per_frame", "arm"}));
     EXPECT_EQ(kx_camera_disarm(camera), 0);
-    ASSERT_EQ(_set_image_size_overrides(camera, 65536, 65536), 0);
-    EXPECT_EQ(kx_camera_arm(camera, 1), 1003);
+    for (auto [width, height] : {std::pair{16, 8}, std::pair{256, 256}, std::pair{65536, 65536}}) {
+        forget_sent();
+        ASSERT_EQ(_set_image_size_overrides(camera, width, height), 0);
+        EXPECT_EQ(kx_camera_arm(camera, 1), 1003) << width << " x " << height;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter");
+        EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height"})) << width << " x " << height;
+    }
 }
 
 TEST_F(Arming, RepeatedArmsOfOneSizeKeepTheirBufferAndANewSizeTakesAnother)
@@ -154,8 +160,10 @@ TEST_F(FrameDelivery, NoCallbackAfterDisarmReturns)
     ASSERT_TRUE(eventually([&] { return sink.count() == 1; }));
     ASSERT_EQ(kx_camera_disarm(camera), 0);
     std::size_t delivered = sink.count();
-    scripted_push_frame("dev1", 2, 0);  // the device module is stopped: nobody takes it
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The disarm joined the acquisition thread: nobody waits for the frame pushed now.
+    ASSERT_EQ(scripted_push_frame("dev1", 2, 0), 0);
+    EXPECT_EQ(scripted_frame_waiters("dev1"), 0);
+    EXPECT_EQ(scripted_ready_frames("dev1"), 1) << "a frame was taken after the disarm";
     EXPECT_EQ(sink.count(), delivered);
 }
 
@@ -216,26 +224,29 @@ TEST_F(FrameDelivery, PersistentWaitErrorBacksOffInsteadOfSpinning)
     Frame_sink sink;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Frame_sink::deliver, &sink), 0);
     ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    auto start = std::chrono::steady_clock::now();
     scripted_fail_frame_waits(13);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int waits = scripted_frame_waits("dev1");
+    int before = scripted_frame_waits("dev1");
+    // Failed waits are retried after 1, 2, 4, ... ms: nine more take at least 1 + 2 + ... + 64 ms,
+    // where a spinning loop takes microseconds.
+    bool retried = eventually([&] { return scripted_frame_waits("dev1") >= before + 9; });
+    auto elapsed = std::chrono::steady_clock::now() - start;
     scripted_fail_frame_waits(0);
-    // A spinning loop makes hundreds of thousands of calls in this time.
-    EXPECT_LT(waits, 100);
+    EXPECT_TRUE(retried);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(127));
     EXPECT_EQ(kx_camera_disarm(camera), 0);
 }
 
 TEST_F(FrameDelivery, MeasuredFrameRateCountsDeliveredFrames)
 {
     Frame_sink sink;
+    sink.keep_pixels = false;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Frame_sink::deliver, &sink), 0);
     ASSERT_EQ(kx_camera_arm(camera, 4), 0);
+    sink.stream_from("dev1");
     double rate = -1;
-    ASSERT_TRUE(eventually([&] {
-        scripted_push_frame("dev1", 1, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return kx_camera_get_measured_frame_rate(camera, &rate) == 0 && rate > 0;
-    }));
+    // The rate is measured over windows of a second.
+    EXPECT_TRUE(eventually([&] { return kx_camera_get_measured_frame_rate(camera, &rate) == 0 && rate > 0; }));
     EXPECT_EQ(kx_camera_get_measured_frame_rate(camera, nullptr), 1003);
     EXPECT_EQ(kx_camera_disarm(camera), 0);
 }
@@ -303,6 +314,11 @@ TEST_F(DisarmAndClose, CloseSdkFromInsideTheCallback)
     int armed = 0;
     EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), KX_CAMERA_INVALID_PARAMETER);
     ASSERT_TRUE(eventually([&] { return scripted_open_devices() == 0; }));
+    // And the SDK opens again.
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    char serials[64];
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "SN001");
 }
 
 TEST(DisarmAcrossCameras, CallbackOfOneDisarmsTheOtherWithoutDeadlock)

@@ -104,10 +104,13 @@ TEST_F(Hotplug, NoThreadBeforeTheSdkOpensAndOneAfter)
     Plug_events events;
     ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
     ASSERT_EQ(kx_camera_open_sdk(), 0);
+    // A second open stops a listening thread, which it tells the module: there is none.
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    EXPECT_EQ(scripted_hotplug_releases(), 0) << "a thread listened before the callback was set again";
+    EXPECT_EQ(scripted_hotplug_listeners(), 0);
     scripted_add_device("dev1");
     scripted_hotplug(1, "dev1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(events.count(), 0u);  // nobody listens yet
+    EXPECT_EQ(scripted_hotplug_pending(), 1);
 
     ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
     ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
@@ -115,7 +118,10 @@ TEST_F(Hotplug, NoThreadBeforeTheSdkOpensAndOneAfter)
     ASSERT_EQ(kx_camera_set_camera_disconnect_callback(Plug_events::disconnected, &events), 0);
     scripted_hotplug(0, "dev1");
     ASSERT_TRUE(eventually([&] { return events.count() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(hotplug_thread_idle());
+    ASSERT_EQ(kx_camera_close_sdk(), 0);
+    EXPECT_EQ(scripted_hotplug_releases(), 1) << "one listening thread is released";
+    EXPECT_EQ(scripted_hotplug_listeners(), 0) << "a second thread still listens";
     EXPECT_EQ(events.count(), 2u);
 }
 
@@ -130,7 +136,7 @@ TEST_F(Hotplug, ClearingOneCallbackKeepsTheOtherContext)
     ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
     EXPECT_EQ(events.events[0].context, &events);
     scripted_hotplug(0, "dev1");  // no disconnect callback: nothing reported
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(hotplug_thread_idle()) << "the removal was not handled";
     EXPECT_EQ(events.count(), 1u);
     EXPECT_EQ(other.count(), 0u);
 }
@@ -158,19 +164,21 @@ TEST_F(Hotplug, SecondOpenWhileListeningStopsTheThreadAndACallbackStartsOneAgain
     scripted_add_device("dev1");
     scripted_hotplug(1, "dev1");
     ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    ASSERT_TRUE(hotplug_thread_idle());
 
     ASSERT_EQ(kx_camera_open_sdk(), 0);  // the listening thread is stopped and joined
+    EXPECT_EQ(scripted_hotplug_releases(), 1);
+    EXPECT_EQ(scripted_hotplug_listeners(), 0) << "nobody listens";
     scripted_add_device("dev2");
     scripted_set_device_reply("dev2", "sernum", "SN002");
     scripted_hotplug(1, "dev2");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(events.count(), 1u);  // nobody listens
+    EXPECT_EQ(scripted_hotplug_pending(), 1);
 
     ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
     ASSERT_TRUE(eventually([&] { return events.count() == 2; }));
     EXPECT_EQ(events.events[1].serial_number, "SN002");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(events.count(), 2u);  // one thread: the arrival came once
+    EXPECT_TRUE(hotplug_thread_idle());
+    EXPECT_EQ(events.count(), 2u) << "one thread: the arrival came once";
 }
 
 TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
@@ -182,6 +190,7 @@ TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
     void* camera = nullptr;
     ASSERT_EQ(kx_camera_open_camera("SN001", &camera), 0);
     Frame_sink sink;
+    sink.keep_pixels = false;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Frame_sink::deliver, &sink), 0);
     ASSERT_EQ(kx_camera_arm(camera, 4), 0);
 
@@ -189,23 +198,67 @@ TEST_F(Hotplug, UnplugWhileStreamingClosedFromTheDisconnectCallback)
     std::atomic<int> close_status{-1};
     events.on_disconnect = [&] { close_status = kx_camera_close_camera(camera); };
     ASSERT_EQ(kx_camera_set_camera_disconnect_callback(Plug_events::disconnected, &events), 0);
-    std::atomic<bool> streaming{true};
-    std::thread camera_side([&] {
-        for (unsigned frame = 1; streaming; ++frame) {
-            scripted_push_frame("dev1", frame, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    sink.stream_from("dev1");
     ASSERT_TRUE(eventually([&] { return sink.count() >= 3; }));
     scripted_hotplug(0, "dev1");
     ASSERT_TRUE(eventually([&] { return close_status != -1; }));
-    streaming = false;
-    camera_side.join();
     EXPECT_EQ(close_status, 0);
     EXPECT_EQ(scripted_open_devices(), 0);
+    // The close joined the acquisition thread: the stream ends with it.
     std::size_t delivered = sink.count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(scripted_push_frame("dev1", 0, 0), 0) << "the closed device still takes frames";
+    EXPECT_EQ(scripted_frame_waiters("dev1"), 0);
     EXPECT_EQ(sink.count(), delivered);
+}
+
+TEST_F(Hotplug, ACameraOpensFromTheConnectCallback)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    struct Opened {
+        std::atomic<int> status{-1};
+        std::atomic<void*> camera{nullptr};
+    } opened;
+    auto open_arrival = [](const char* serial_number, int, void* context) {
+        auto* result = static_cast<Opened*>(context);
+        void* camera = nullptr;
+        result->status = kx_camera_open_camera(serial_number, &camera);
+        result->camera = camera;
+    };
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(open_arrival, &opened), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return opened.status != -1; }));
+    EXPECT_EQ(opened.status, 0) << kx_camera_get_last_error();
+    EXPECT_EQ(scripted_open_devices(), 1);
+    char serial_number[32] = {};
+    EXPECT_EQ(kx_camera_get_serial_number(opened.camera, serial_number, sizeof serial_number), 0);
+    EXPECT_STREQ(serial_number, "SN001");
+    EXPECT_EQ(kx_camera_close_camera(opened.camera), 0);
+}
+
+TEST_F(Hotplug, CloseSdkFromInsideTheConnectCallback)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    std::atomic<int> close_status{-1};
+    auto close_on_arrival = [](const char*, int, void* context) {
+        *static_cast<std::atomic<int>*>(context) = kx_camera_close_sdk();
+    };
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(close_on_arrival, &close_status), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_TRUE(eventually([&] { return close_status != -1; }));
+    EXPECT_EQ(close_status, 0);
+    // The thread that closed the SDK was its own hot-plug thread: a new one starts after a new open.
+    Plug_events events;
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    scripted_add_device("dev2");
+    scripted_set_device_reply("dev2", "sernum", "SN002");
+    scripted_hotplug(1, "dev2");
+    ASSERT_TRUE(eventually([&] { return events.count() >= 1; }));
+    EXPECT_TRUE(hotplug_thread_idle());
+    ASSERT_EQ(events.count(), 1u) << "the arrival the closed SDK had reported came again";
+    EXPECT_EQ(events.events[0].serial_number, "SN002");
 }
 
 TEST_F(Hotplug, DiscoveryAndArrivalNeverOpenOneDeviceAtOnce)

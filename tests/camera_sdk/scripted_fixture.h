@@ -35,6 +35,12 @@ inline void script_standard_camera()
         scripted_set_reply(reply[0], reply[1]);
 }
 
+// The hot-plug thread has handled every event reported and waits for the next.
+inline bool hotplug_thread_idle()
+{
+    return eventually([] { return scripted_hotplug_pending() == 0 && scripted_hotplug_listeners() == 1; });
+}
+
 inline std::vector<std::string> commands_of(const char* device_id)
 {
     std::vector<char> buffer(1 << 16);
@@ -94,7 +100,7 @@ struct Frame_sink {
         Frame frame{camera, {}, frame_count, metadata_size, -1};
         if (image && metadata)
             frame.image_offset = reinterpret_cast<unsigned char*>(image) - metadata;
-        if (image)
+        if (image && sink->keep_pixels)
             frame.pixels.assign(image, image + sink->pixels_per_frame);
         std::unique_lock lock(sink->mutex);
         sink->frames.push_back(std::move(frame));
@@ -110,7 +116,16 @@ struct Frame_sink {
         return frames.size();
     }
 
+    // Each delivered frame makes the device send the next one: a camera that
+    // streams as fast as the callback takes frames, until disarmed.
+    void stream_from(const char* device_id)
+    {
+        on_frame = [device_id, next = 2u](void*) mutable { scripted_push_frame(device_id, next++, 0); };
+        scripted_push_frame(device_id, 1, 0);
+    }
+
     std::size_t pixels_per_frame = 64 * 32;
+    bool keep_pixels = true;
     std::mutex mutex;
     std::vector<Frame> frames;
     std::function<void(void*)> on_frame;

@@ -3,6 +3,8 @@
 // simulated USB bus.
 #include "sim_stack.h"
 
+#include "tests/support/log_capture.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kexon_oru_logger.h"
@@ -62,6 +65,31 @@ TEST_F(SimulatedStack, PackedTwelveBitFramesReachTheCallbackExactAndInOrder)
     EXPECT_TRUE(received.all_exact);
     for (std::size_t i = 1; i < received.counts.size(); ++i)
         EXPECT_LT(received.counts[i - 1], received.counts[i]);
+}
+
+// The acquisition loop has trace lines for every frame: with nothing written
+// and nobody listening they must not even be formatted.
+TEST_F(SimulatedStack, StreamingWithNoLineWantedHandsTheLoggerNone)
+{
+    Simulated_camera simulated(small_camera("E2E-ID-9", "E2E-SN-9"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("E2E-SN-9");
+    ASSERT_NE(camera, nullptr);
+    Received received;
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    ASSERT_TRUE(eventually([&] { return received.count() >= 5; }));
+    long long calls = oru_logger_calls();
+    ASSERT_TRUE(eventually([&] { return received.count() >= 25; }));
+    EXPECT_EQ(oru_logger_calls(), calls);
+    {
+        Log_capture capture(Log_capture::Standard_error::silent);  // its hook wants every line
+        std::size_t taken = received.count();
+        ASSERT_TRUE(eventually([&] { return received.count() >= taken + 5; }));
+        EXPECT_FALSE(capture.lines_saying("Bottom of acquisition loop after callback").empty());
+    }
+    ASSERT_EQ(kx_camera_disarm(camera), 0);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
 TEST_F(SimulatedStack, PollingTakesFramesWhenThereAreSome)
@@ -129,21 +157,69 @@ TEST_F(SimulatedStack, HotplugReportsArrivalWithPortTypeAndDeparture)
 TEST_F(SimulatedStack, UnplugWhileStreamingThenDisarmAndClose)
 {
     Simulated_camera simulated(small_camera("E2E-ID-5", "E2E-SN-5"));
-    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
-    void* camera = open("E2E-SN-5");
-    ASSERT_NE(camera, nullptr);
+    // Plugs the camera in, opens it and streams to a callback until three frames came.
+    auto streaming = [&](Received& to) {
+        EXPECT_TRUE(kx_sim_camera_plug(simulated.camera));
+        void* camera = open("E2E-SN-5");
+        EXPECT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &to), 0);
+        EXPECT_EQ(kx_camera_arm(camera, 4), 0);
+        EXPECT_TRUE(eventually([&] { return to.count() >= 3; }));
+        return camera;
+    };
     Received received;
-    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
-    ASSERT_EQ(kx_camera_arm(camera, 4), 0);
-    ASSERT_TRUE(eventually([&] { return received.count() >= 3; }));
+    void* camera = streaming(received);
     ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
     kx_camera_disarm(camera);  // the camera is gone: only that it returns matters
     kx_camera_close_camera(camera);
     std::size_t delivered = received.count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Plugged back and streaming to a new opening: the closed camera's callback gets nothing of it.
+    Received next;
+    EXPECT_EQ(kx_camera_close_camera(streaming(next)), 0);
     EXPECT_EQ(received.count(), delivered);
     std::lock_guard lock(received.mutex);
     EXPECT_TRUE(received.all_exact);
+}
+
+// A callback slower than the camera: frames beyond the slots are dropped in the
+// stack, the frame counts show each gap, and every frame delivered is whole.
+TEST_F(SimulatedStack, SlowCallbackLosesFramesBeyondTheSlotsAndNoPixel)
+{
+    Simulated_camera simulated(small_camera("E2E-ID-7", "E2E-SN-7"));  // one DATA unit a frame
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("E2E-SN-7");
+    ASSERT_NE(camera, nullptr);
+    constexpr int slots = 4, transfers = 8, dropped_at_least = 3;
+    struct Slow {
+        Received received;
+        kx_sim_camera* camera;
+        bool held_back = false;
+        static void deliver(void* from, unsigned short* image, int frame_count, unsigned char* metadata, int size,
+                            void* context)
+        {
+            auto* self = static_cast<Slow*>(context);
+            Received::deliver(from, image, frame_count, metadata, size, &self->received);
+            // The first callback lasts until the camera has filled every slot and
+            // transfer and sent more: those must be dropped.
+            if (!std::exchange(self->held_back, true))
+                eventually([&] { return kx_sim_camera_frames_sent(self->camera) >= 1 + slots + transfers + dropped_at_least; });
+        }
+    } slow{{}, simulated.camera};
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Slow::deliver, &slow), 0);
+    ASSERT_EQ(kx_camera_arm(camera, slots), 0);
+    EXPECT_TRUE(eventually([&] { return slow.received.count() >= 3 * slots; }));
+    EXPECT_EQ(kx_camera_disarm(camera), 0);
+
+    std::lock_guard lock(slow.received.mutex);
+    const std::vector<int>& counts = slow.received.counts;
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front(), 1);
+    int lost = 0;
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GT(counts[i], counts[i - 1]) << "frame " << i;
+        lost += counts[i] - counts[i - 1] - 1;
+    }
+    EXPECT_GE(lost, dropped_at_least);
+    EXPECT_TRUE(slow.received.all_exact);
 }
 
 // What each setter sends is what the simulated camera takes, and what it answers

@@ -196,6 +196,19 @@ TEST(SimCameraStream, CommandsFromAnotherThreadLeaveTheStreamWhole) {
     commander.join();
 }
 
+TEST(SimCameraStream, CountsTheFramesSentWholeOnly) {
+    sim::Sim_camera camera(camera_of(64, 600));  // 5 units a frame
+    ask(camera, "arm");
+    EXPECT_EQ(camera.frames_sent(), 0u);
+    ASSERT_TRUE(read_frame(camera, 64, 600));
+    EXPECT_EQ(camera.frames_sent(), 1u);
+    camera.truncate_next_frame(2);
+    ASSERT_TRUE(pull(camera));
+    ASSERT_TRUE(pull(camera));  // the truncated second frame
+    ASSERT_TRUE(read_frame(camera, 64, 600));
+    EXPECT_EQ(camera.frames_sent(), 2u);
+}
+
 TEST(SimCameraStream, UnplugEndsAcquisition) {
     sim::Sim_camera camera(camera_of(128, 128));
     sim_test::Counting_link link;

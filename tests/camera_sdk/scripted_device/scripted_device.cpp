@@ -32,6 +32,7 @@ struct Device {
     std::deque<std::uint8_t*> ready;
     bool stop = false;
     int waits = 0;
+    int waiting = 0;  // calls inside "image_wait_per_frame" now
     int poll_timeout_ms = 100;
 };
 
@@ -41,8 +42,9 @@ struct State {
     std::list<Device> devices;
     std::map<std::string, std::string> replies;
     std::deque<std::string> events;
-    std::string last_event = "0,";
     bool released = false;
+    int listeners = 0;  // calls inside "connect_disconnect" now
+    int releases = 0;
     int frame_wait_status = 0;
 };
 
@@ -130,7 +132,9 @@ int take_frame(State& s, Device& device, std::unique_lock<std::mutex>& lock, boo
     auto ready = [&] { return !device.ready.empty() || device.stop || s.frame_wait_status != 0; };
     if (wait) {
         ++device.waits;
+        ++device.waiting;
         s.changed.wait(lock, ready);
+        --device.waiting;
     } else {
         s.changed.wait_for(lock, std::chrono::milliseconds(device.poll_timeout_ms), ready);
     }
@@ -202,14 +206,18 @@ int get_module_data(const char* name, void* value, int size)
     std::unique_lock lock(s.mutex);
     if (std::strcmp(name, "connect_disconnect") != 0)
         return 0;
+    ++s.listeners;
     s.changed.wait(lock, [&] { return !s.events.empty() || s.released; });
+    --s.listeners;
+    // As the camera module answers: the oldest event, or an empty text for a release.
+    std::string reply;
     if (!s.events.empty()) {
-        s.last_event = s.events.front();
+        reply = s.events.front();
         s.events.pop_front();
     } else {
         s.released = false;
     }
-    copy_reply(s.last_event, value, size);
+    copy_reply(reply, value, size);
     return 0;
 }
 
@@ -218,6 +226,7 @@ int set_module_data(const char* name, void*, int)
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (std::strcmp(name, "connect_disconnect_release") == 0) {
+        ++s.releases;
         s.released = true;
         s.changed.notify_all();
     }
@@ -263,8 +272,8 @@ void scripted_reset(void)
     s.devices.clear();
     s.replies.clear();
     s.events.clear();
-    s.last_event = "0,";
     s.released = false;
+    s.releases = 0;
     s.frame_wait_status = 0;
 }
 
@@ -385,4 +394,41 @@ int scripted_frame_waits(const char* device_id)
     std::lock_guard lock(s.mutex);
     Device* device = find(s, device_id);
     return device ? device->waits : 0;
+}
+
+int scripted_frame_waiters(const char* device_id)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    Device* device = find(s, device_id);
+    return device ? device->waiting : 0;
+}
+
+int scripted_ready_frames(const char* device_id)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    Device* device = find(s, device_id);
+    return device ? static_cast<int>(device->ready.size()) : 0;
+}
+
+int scripted_hotplug_listeners(void)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.listeners;
+}
+
+int scripted_hotplug_pending(void)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return static_cast<int>(s.events.size());
+}
+
+int scripted_hotplug_releases(void)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.releases;
 }

@@ -37,8 +37,16 @@ KX_EXPORT int scripted_push_raw_frame(const char* device_id, const void* bytes, 
 KX_EXPORT void scripted_hotplug(int kind, const char* device_id);
 /* Makes every "image_wait_per_frame" and "image_poll" answer this status. */
 KX_EXPORT void scripted_fail_frame_waits(int status);
-/* How often "image_wait_per_frame" was called on a device. */
+/* How often "image_wait_per_frame" was called on a device; the calls inside it
+ * now; the frames ready on it and not yet taken. */
 KX_EXPORT int scripted_frame_waits(const char* device_id);
+KX_EXPORT int scripted_frame_waiters(const char* device_id);
+KX_EXPORT int scripted_ready_frames(const char* device_id);
+/* The calls inside "connect_disconnect" now, the events reported and not yet
+ * taken, and the "connect_disconnect_release" calls since the reset. */
+KX_EXPORT int scripted_hotplug_listeners(void);
+KX_EXPORT int scripted_hotplug_pending(void);
+KX_EXPORT int scripted_hotplug_releases(void);
 
 #ifdef __cplusplus
 }
