@@ -5,6 +5,9 @@
  * Every function answers an int status: 0 for success, a kx_unified_error_code
  * (1-16) passed on from the device layers, or a kx_camera_error_code. After a
  * failure kx_camera_get_last_error() gives the calling thread's error text.
+ * A command the camera does not answer within 2 seconds fails with 13
+ * ("error - Communication failure"; a reply that comes later is discarded),
+ * one to a camera that has left the bus with 14 ("error - Device disconnected").
  * A camera handle is the pointer kx_camera_open_camera() gives; after
  * kx_camera_close_camera() or kx_camera_close_sdk() it answers 1003, and it is
  * never given out again. Both closes wait for the calls other threads are
@@ -139,7 +142,9 @@ KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera
 KX_CAMERA_API int kx_camera_get_frame_available_callback(void* camera, kx_camera_frame_available_callback* callback);
 KX_CAMERA_API int kx_camera_get_image_poll_timeout(void* camera, int* milliseconds);
 KX_CAMERA_API int kx_camera_set_image_poll_timeout(void* camera, int milliseconds);
-/* Image size used by the following arms in place of the camera's; both at least 1. */
+/* Image size used by the following arms in place of asking the camera; both at
+ * least 1. Frames are cut by the camera's own image size: an arm whose
+ * overrides differ from it answers 1003. */
 KX_CAMERA_API int _set_image_size_overrides(void* camera, int width, int height);
 
 /* Identity */
