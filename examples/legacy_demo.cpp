@@ -1,8 +1,13 @@
 // The legacy SDK as an application uses it, through its exports only, on two
 // simulated legacy cameras: a colour camera on the USB interface library and a
-// monochrome 4-tap camera on the frame-grabber library.
+// monochrome 4-tap camera on the frame-grabber library. Images are taken
+// free-running through the image notification callback and by polling, and by
+// software trigger; one is written as TIFF and one as PNG.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,6 +60,57 @@ void set_exposure_and_gain(OruCamera* camera)
                 camera->GetParameterU32(ORU_PARAM_GAIN));
 }
 
+// Images taken in the image notification callback, on the camera-interface
+// library's thread, each given back at once.
+struct Callback_taker {
+    OruCameraInternal* camera = nullptr;
+    bool colour = false;
+    std::mutex mutex;
+    int taken = 0;
+    std::uint16_t first_pixel[3] = {};
+
+    static void notification(std::int32_t code, void* context)
+    {
+        auto* taker = static_cast<Callback_taker*>(context);
+        if (code != 0) return;  // 1: the camera interface dropped an image
+        OruImage* image = taker->colour ? taker->camera->GetPendingColorImage(1) : taker->camera->GetPendingImage();
+        if (image == nullptr) return;
+        {
+            std::lock_guard lock(taker->mutex);
+            ++taker->taken;
+            const std::uint16_t* samples = taker->colour ? image->color_buffer : image->pixel_buffer;
+            if (samples != nullptr) std::memcpy(taker->first_pixel, samples, taker->colour ? 6 : 2);
+        }
+        taker->camera->FreeImage(image);
+    }
+};
+
+void run_by_callback(OruCamera* camera, bool colour, double seconds)
+{
+    Callback_taker taker;
+    taker.camera = static_cast<OruCameraInternal*>(camera);
+    taker.colour = colour;
+    camera->SetImageNotificationCallback(&Callback_taker::notification, &taker);
+    const auto start = Clock::now();
+    if (!camera->Start()) {
+        std::printf("  start failed: %s\n", camera->GetLastErrorName());
+        camera->SetImageNotificationCallback(nullptr, nullptr);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    camera->Stop();
+    // Returns once no call of the callback runs any more.
+    camera->SetImageNotificationCallback(nullptr, nullptr);
+    camera->FreeAllPendingImages();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::lock_guard lock(taker.mutex);
+    std::printf("  free-running, by callback: %d images in %.2f s (%.1f images/s), %u dropped\n", taker.taken,
+                elapsed, taker.taken / elapsed, camera->GetParameterU32(ORU_PARAM_DROPPED_FRAMES));
+    if (colour)
+        std::printf("  first pixel after the colour road: blue %u green %u red %u\n", taker.first_pixel[0],
+                    taker.first_pixel[1], taker.first_pixel[2]);
+}
+
 void run_free(OruCamera* camera, double seconds)
 {
     if (!camera->Start()) {
@@ -71,7 +127,8 @@ void run_free(OruCamera* camera, double seconds)
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     camera->Stop();
-    std::printf("  free-running: %d images in %.2f s (%.1f images/s), %u dropped\n", images, elapsed,
+    camera->FreeAllPendingImages();
+    std::printf("  free-running, by polling: %d images in %.2f s (%.1f images/s), %u dropped\n", images, elapsed,
                 images / elapsed, camera->GetParameterU32(ORU_PARAM_DROPPED_FRAMES));
 }
 
@@ -94,10 +151,12 @@ void run_triggered_and_save(OruSDK* sdk, OruCamera* camera)
     camera->StopTriggerAcquisition(false);
     if (kept == nullptr) return;
     OruUtil* util = sdk->GetUtil();
-    const bool tiff = util->WriteTiff16("legacy_demo_mono.tif", kept);
-    const bool png = util->WritePng16("legacy_demo_mono.png", kept);
-    std::printf("  wrote legacy_demo_mono.tif (%s) and legacy_demo_mono.png (%s) in the working directory\n",
-                tiff ? "ok" : "failed", png ? "ok" : "failed");
+    for (const char* name : {"legacy_demo_mono.tif", "legacy_demo_mono.png"}) {
+        const std::string path = std::filesystem::absolute(name).string();
+        const bool tiff = std::strstr(name, ".tif") != nullptr;
+        const bool written = tiff ? util->WriteTiff16(path.c_str(), kept) : util->WritePng16(path.c_str(), kept);
+        std::printf("  %s %s\n", written ? "wrote" : "could not write", path.c_str());
+    }
     camera->FreeImage(kept);
 }
 
@@ -105,8 +164,10 @@ void run_colour(OruCamera* camera)
 {
     // Every camera the SDK hands out has the whole internal face.
     auto* colour = static_cast<OruCameraInternal*>(camera);
-    colour->ConcatenateColorTransform(0, 8);
+    // White balance, then the camera's correction, then sRGB at 8 bits.
+    colour->ConcatenateColorTransform(10, 8);
     colour->CommitColorPipeline();
+    run_by_callback(camera, true, 1.0);
     if (!camera->Start()) {
         std::printf("  start failed: %s\n", camera->GetLastErrorName());
         return;
@@ -119,7 +180,7 @@ void run_colour(OruCamera* camera)
         }
         if (image == nullptr) break;
         const std::uint16_t* bgr = image->color_buffer;
-        std::printf("  colour image %u: %u x %u, first pixel blue %u green %u red %u\n", image->image_number,
+        std::printf("  polled colour image %u: %u x %u, first pixel blue %u green %u red %u\n", image->image_number,
                     image->width, image->height, bgr ? bgr[0] : 0, bgr ? bgr[1] : 0, bgr ? bgr[2] : 0);
         colour->FreeColorImage(image);
     }
@@ -156,6 +217,7 @@ int main()
         if (static_cast<OruCameraInternal*>(camera)->IsColorCamera()) {
             run_colour(camera);
         } else {
+            run_by_callback(camera, false, 1.0);
             run_free(camera, 1.0);
             run_triggered_and_save(sdk, camera);
         }
