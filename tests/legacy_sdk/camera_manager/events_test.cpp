@@ -24,11 +24,10 @@ public:
     static int callback(int event_id, int slot, const char* name, const char* serial, const char* type, void* context)
     {
         auto* listener = static_cast<Connect_listener*>(context);
-        {
-            std::lock_guard lock(listener->mutex_);
-            listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
-                                        type != nullptr ? type : ""});
-        }
+        // Notified under the lock: once the test sees the event it may end and free the listener.
+        std::lock_guard lock(listener->mutex_);
+        listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
+                                    type != nullptr ? type : ""});
         listener->changed_.notify_all();
         return 0;
     }
@@ -48,6 +47,9 @@ private:
 
 class ConnectionEvents : public Manager_fixture {
 protected:
+    // No event may reach the listener while it goes.
+    ~ConnectionEvents() override { close_manager(); }
+
     oru::OruCameraManager* counted_manager()
     {
         oru::OruCameraManager* manager = open_manager();
