@@ -1,7 +1,5 @@
 // Frames through the camera device module from a simulated camera streaming as
-// fast as the reader takes them, beside memcpy of the same frame bytes; and
-// 12-bit unpacking alone beside memcpy.
-#include "camera_device/unpack_12bit.h"
+// fast as the reader takes them, beside memcpy of the same frame bytes.
 #include "kx_module_interface.h"
 #include "platform/dynamic_library.h"
 #include "sim/camera_api/kx_sim_camera.h"
@@ -97,33 +95,10 @@ void BM_memcpy_frame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_unpack_12bit(benchmark::State& state)
-{
-    std::vector<std::uint16_t> packed(3 * pixels / 4, 0x5A5A), out(pixels);
-    for (auto _ : state) {
-        camera_device::unpack_12bit(out.data(), packed.data(), static_cast<int>(packed.size()));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
-}
-
-// memcpy of the unpacked pixels' bytes, counted in the same pixels.
-void BM_memcpy_pixels(benchmark::State& state)
-{
-    std::vector<std::uint16_t> from(pixels, 1), to(pixels);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), frame_bytes);
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
-}
-
 }  // namespace
 
 BENCHMARK(BM_frames_2048_16bit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_frames_2048_12bit_packed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unpack_12bit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_memcpy_pixels)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,128 +1,71 @@
-// Frames from a simulated camera through the whole stack to the application:
-// by callback and by polling, for 2048 x 2048 and 64 x 64 16-bit frames, with
-// the frames lost and the median latency from a software trigger of a
-// one-frame burst to its callback; beside memcpy of the same bytes.
-#include "kx_camera_sdk.h"
-#include "sim/camera_api/kx_sim_camera.h"
+// Frames from a simulated camera streaming as fast as they are taken, through
+// the whole stack to the application, by callback and by polling: frames and
+// bytes per second, the frame counts skipped, and vs_memcpy, the bytes per
+// second beside memcpy of the same frame bytes measured in the same run. Also
+// the latency from a software trigger of a one-frame burst to its callback,
+// and a command's round trip (kx_camera_get_exposure_time): median and 99th
+// percentile.
+#include "camera_stack.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Camera_stack;
+using bench::Clock;
+using bench::Delivered;
+using bench::Frame_format;
 
-std::size_t frame_bytes(int side) { return 2 * static_cast<std::size_t>(side) * side; }
-
-// Frames counted as they reach the callback. Thread contract: the callback
-// writes under the mutex, the benchmark thread waits on the condition.
-struct Delivered {
-    static void callback(void*, unsigned short*, int frame_count, unsigned char*, int, void* context)
-    {
-        auto* self = static_cast<Delivered*>(context);
-        std::lock_guard lock(self->mutex);
-        self->note(frame_count);
-        self->changed.notify_all();
-    }
-
-    void note(int frame_count)
-    {
-        if (last != 0 && frame_count > last + 1)
-            lost += frame_count - last - 1;
-        last = frame_count;
-        ++frames;
-    }
-
-    void wait_for(long count)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return frames >= count; });
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    long frames = 0;
-    long lost = 0;
-    int last = 0;
+const Frame_format path_formats[] = {
+    {"1440x1080_16bit", 1440, 1080, 16, false},
+    {"2048x2048_16bit", 2048, 2048, 16, false},
+    {"4096x3000_12bit_packed", 4096, 3000, 12, true},
 };
 
-// One simulated camera of side x side pixels, opened through the camera API.
-class Camera_stack {
-public:
-    explicit Camera_stack(int side)
-    {
-        kx_sim_camera_config config;
-        kx_sim_camera_default_config(&config);
-        std::snprintf(config.serial_number, sizeof config.serial_number, "BENCH-%d", side);
-        config.sensor_width = side;
-        config.sensor_height = side;
-        simulated_ = kx_sim_camera_create(&config, nullptr, 0);
-        kx_sim_camera_plug(simulated_);
-        kx_camera_open_sdk();
-        char serials[256] = {};
-        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !*serials;)
-            kx_camera_discover_available_cameras(serials, sizeof serials);
-        kx_camera_open_camera(config.serial_number, &camera);
-    }
+constexpr int armed_frames = 8;
 
-    ~Camera_stack()
-    {
-        kx_camera_close_camera(camera);
-        kx_camera_close_sdk();
-        kx_sim_camera_destroy(simulated_);
-    }
-
-    void* camera = nullptr;
-
-private:
-    kx_sim_camera* simulated_ = nullptr;
-};
-
-void report(benchmark::State& state, int side, long frames, long lost)
+void report(benchmark::State& state, const Frame_format& format, long frames, long lost, Clock::duration took)
 {
-    state.SetBytesProcessed(static_cast<std::int64_t>(frames * frame_bytes(side)));
+    auto bytes = static_cast<double>(frames) * static_cast<double>(format.frame_bytes());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.SetItemsProcessed(frames);
-    state.counters["frames_lost"] = static_cast<double>(lost);
+    state.counters["frames_skipped"] = static_cast<double>(lost);
+    double rate = bytes / std::chrono::duration<double>(took).count();
+    state.counters["vs_memcpy"] = rate / bench::memcpy_rate(format.frame_bytes());
 }
 
-void BM_callback(benchmark::State& state)
+void BM_callback(benchmark::State& state, Frame_format format)
 {
-    int side = static_cast<int>(state.range(0));
-    Camera_stack stack(side);
+    Camera_stack stack(bench::camera_config(format));
     Delivered delivered;
-    kx_camera_set_frame_available_callback(stack.camera, Delivered::callback, &delivered);
-    if (kx_camera_arm(stack.camera, 8) != 0) {
-        state.SkipWithError(kx_camera_get_last_error());
+    if (!bench::stream_to_callback(state, stack, delivered, armed_frames))
         return;
-    }
-    delivered.wait_for(1);
-    long first = delivered.frames;
-    long next = first;
+    long next = delivered.frames;
+    long first = next;
+    auto start = Clock::now();
     for (auto _ : state)
         delivered.wait_for(++next);
+    auto took = Clock::now() - start;
     kx_camera_disarm(stack.camera);
-    report(state, side, next - first, delivered.lost);
+    report(state, format, next - first, delivered.lost, took);
 }
 
-void BM_polling(benchmark::State& state)
+void BM_polling(benchmark::State& state, Frame_format format)
 {
-    int side = static_cast<int>(state.range(0));
-    Camera_stack stack(side);
+    Camera_stack stack(bench::camera_config(format));
     kx_camera_set_image_poll_timeout(stack.camera, 1000);
-    if (kx_camera_arm(stack.camera, 8) != 0) {
+    if (kx_camera_arm(stack.camera, armed_frames) != 0) {
         state.SkipWithError(kx_camera_get_last_error());
         return;
     }
     Delivered taken;
+    auto start = Clock::now();
     for (auto _ : state) {
         unsigned short* image = nullptr;
         unsigned char* metadata = nullptr;
@@ -132,14 +75,36 @@ void BM_polling(benchmark::State& state)
         benchmark::DoNotOptimize(image[0]);
         taken.note(frame_count);
     }
+    auto took = Clock::now() - start;
     kx_camera_disarm(stack.camera);
-    report(state, side, taken.frames, taken.lost);
+    report(state, format, taken.frames, taken.lost, took);
+}
+
+void BM_memcpy(benchmark::State& state, Frame_format format)
+{
+    std::vector<char> from(format.frame_bytes(), 1), to(format.frame_bytes(), 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * format.frame_bytes()));
+    state.SetItemsProcessed(state.iterations());
+}
+
+double percentile(std::vector<double>& values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
 }
 
 void BM_trigger_to_callback(benchmark::State& state)
 {
     int side = static_cast<int>(state.range(0));
-    Camera_stack stack(side);
+    Frame_format format{"trigger", side, side, 16, false};
+    Camera_stack stack(bench::camera_config(format));
     Delivered delivered;
     kx_camera_set_operation_mode(stack.camera, KX_CAMERA_OPERATION_MODE_HARDWARE_TRIGGERED);
     kx_camera_set_frames_per_trigger_zero_for_unlimited(stack.camera, 1);
@@ -157,27 +122,43 @@ void BM_trigger_to_callback(benchmark::State& state)
         latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     kx_camera_disarm(stack.camera);
-    std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-    state.counters["median_latency_us"] = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-    report(state, side, next, delivered.lost);
+    state.SetItemsProcessed(next);
+    state.counters["median_latency_us"] = percentile(latencies, 0.5);
 }
 
-void BM_memcpy(benchmark::State& state)
+void BM_exposure_round_trip(benchmark::State& state)
 {
-    int side = static_cast<int>(state.range(0));
-    std::vector<char> from(frame_bytes(side), 1), to(frame_bytes(side));
+    Camera_stack stack(bench::camera_config({"round_trip", 64, 64, 16, false}));
+    std::vector<double> latencies;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
+        long long exposure = 0;
+        auto start = Clock::now();
+        if (kx_camera_get_exposure_time(stack.camera, &exposure) != 0) {
+            state.SkipWithError(kx_camera_get_last_error());
+            break;
+        }
+        latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    report(state, side, static_cast<long>(state.iterations()), 0);
+    state.counters["median_us"] = percentile(latencies, 0.5);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
 }
+
+int register_path_benchmarks()
+{
+    for (const Frame_format& format : path_formats) {
+        std::string name = format.name;
+        benchmark::RegisterBenchmark(("BM_callback/" + name).c_str(), BM_callback, format)->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_polling/" + name).c_str(), BM_polling, format)->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_memcpy/" + name).c_str(), BM_memcpy, format);
+    }
+    return 0;
+}
+
+const int registered = register_path_benchmarks();
 
 }  // namespace
 
-BENCHMARK(BM_callback)->Arg(2048)->Arg(64)->UseRealTime();
-BENCHMARK(BM_polling)->Arg(2048)->Arg(64)->UseRealTime();
 BENCHMARK(BM_trigger_to_callback)->Arg(2048)->Arg(64)->UseRealTime();
-BENCHMARK(BM_memcpy)->Arg(2048)->Arg(64);
+BENCHMARK(BM_exposure_round_trip)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@ struct Kernel_logger {
     kx_get_logger_fn get_logger = nullptr;
     kx_free_logger_fn free_logger = nullptr;
     kx_log_fn log_trace = nullptr;
+    kx_log_enabled_fn log_enabled = nullptr;  // optional: without it every line is wanted
     void* logger = nullptr;
 };
 
@@ -41,6 +42,7 @@ void kernel_bind()
         kernel.log_trace = reinterpret_cast<kx_log_fn>(get_function("log_trace"));
     }
     if (kernel.get_logger && kernel.free_logger && kernel.log_trace) {
+        kernel.log_enabled = kernel.library.symbol<kx_log_enabled_fn>(KX_LOG_ENABLED_EXPORT);
         kernel.logger = kernel.get_logger(module_id, "");
         return;
     }
@@ -56,6 +58,11 @@ void kernel_unbind()
     if (auto uninitialize = kernel.library.symbol<kx_module_uninitialize_fn>("kx_module_uninitialize"))
         uninitialize();
     kernel = {};
+}
+
+bool module_log_enabled()
+{
+    return kernel.logger && (!kernel.log_enabled || kernel.log_enabled(kernel.logger, KX_LOG_TRACE) != 0);
 }
 
 void module_log(const char* file, const char* function, int line, const char* format, ...)

@@ -11,6 +11,9 @@ void kernel_bind();
 // Releases the logger and the kernel.
 void kernel_unbind();
 
+// Whether a trace line would be written (all the module's lines are trace lines).
+bool module_log_enabled();
+
 // One trace line through the kernel's logger (nothing without one).
 void module_log(const char* file, const char* function, int line, const char* format, ...)
 #if defined(__GNUC__)
@@ -20,4 +23,9 @@ void module_log(const char* file, const char* function, int line, const char* fo
 
 }  // namespace camera_device
 
-#define MODULE_LOG(...) ::camera_device::module_log(__FILE__, __func__, __LINE__, __VA_ARGS__)
+// A line nobody takes is not formatted, nor are its arguments evaluated.
+#define MODULE_LOG(...)                                                                \
+    do {                                                                               \
+        if (::camera_device::module_log_enabled())                                     \
+            ::camera_device::module_log(__FILE__, __func__, __LINE__, __VA_ARGS__); \
+    } while (false)

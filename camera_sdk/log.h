@@ -20,6 +20,12 @@ inline unsigned long long log_address(const void* address)
 
 }  // namespace camera_sdk
 
-#define KX_TRACE(...) ::camera_sdk::log_line(::camera_sdk::Log_level::trace, __LINE__, __func__, __VA_ARGS__)
-#define KX_INFO(...) ::camera_sdk::log_line(::camera_sdk::Log_level::information, __LINE__, __func__, __VA_ARGS__)
-#define KX_ERROR(...) ::camera_sdk::log_line(::camera_sdk::Log_level::error, __LINE__, __func__, __VA_ARGS__)
+// A line whose level is off costs one question: its arguments are not even evaluated.
+#define KX_LOG_AT(level, ...)                                                \
+    do {                                                                     \
+        if (::camera_sdk::log_enabled(level))                                \
+            ::camera_sdk::log_line(level, __LINE__, __func__, __VA_ARGS__); \
+    } while (false)
+#define KX_TRACE(...) KX_LOG_AT(::camera_sdk::Log_level::trace, __VA_ARGS__)
+#define KX_INFO(...) KX_LOG_AT(::camera_sdk::Log_level::information, __VA_ARGS__)
+#define KX_ERROR(...) KX_LOG_AT(::camera_sdk::Log_level::error, __VA_ARGS__)

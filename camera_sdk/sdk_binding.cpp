@@ -78,6 +78,22 @@ const Main_module_api& main_api()
     return binding ? binding->api : closed_api;
 }
 
+bool log_enabled(Log_level level)
+{
+    auto* binding = sdk_binding.load();
+    if (!binding)
+        return false;
+    switch (level) {
+    case Log_level::trace:
+        return binding->kernel.wants(kx::log_trace);
+    case Log_level::information:
+        return binding->kernel.wants(kx::log_information);
+    case Log_level::error:
+        return binding->kernel.wants(kx::log_error);
+    }
+    return false;
+}
+
 void write_log(Log_level level, int line, const char* function, const char* text)
 {
     auto* binding = sdk_binding.load();

@@ -37,6 +37,8 @@ void close_sdk_binding();
 // The entry points of the open binding; all null while the SDK is closed.
 const Main_module_api& main_api();
 
+// Whether a line of the level would be written; false while the SDK is closed.
+bool log_enabled(Log_level level);
 // One log line through the kernel's logger; nothing while the SDK is closed.
 void write_log(Log_level level, int line, const char* function, const char* text);
 

@@ -71,6 +71,13 @@ typedef void (*kx_module_file_fn)(void* context, const char* file_name);
 typedef void (*kx_get_module_list_fn)(const char* directory, void* f, void* context); /* f: kx_module_file_fn */
 typedef bool (*kx_get_shared_library_path_fn)(void* library_handle, char* shared_library_path, int path_length);
 
+/* Exported by the kernel library by this name, beside its function table:
+ * non-zero when a line of the level (enum kx_log_level) through the Logger
+ * handle would be written, so that a caller may leave a line nobody takes
+ * unformatted. 0 for a null handle. */
+#define KX_LOG_ENABLED_EXPORT "kx_log_enabled"
+typedef int (*kx_log_enabled_fn)(void* logger, int level);
+
 /* Device functions a device module answers through kx_get_function. */
 typedef int (*kx_device_get_device_ids_fn)(char* buffer, int size);
 typedef int (*kx_device_create_fn)(const char* device_id, void** device);

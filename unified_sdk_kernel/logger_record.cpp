@@ -25,6 +25,7 @@ Logger_record::Logger_record(const char* module_id, const char* group_id)
     if (!log_handle_)
         return;
     log_ = library_.symbol<Log_function>("oru_log");
+    enabled_ = library_.symbol<Enabled_function>("oru_log_enabled");
     valid_ = log_ != nullptr;
 }
 
@@ -34,12 +35,14 @@ Logger_record::Logger_record(Logger_record&& other) noexcept
     : library_(std::move(other.library_)),
       log_handle_(other.log_handle_),
       log_(other.log_),
+      enabled_(other.enabled_),
       valid_(other.valid_),
       module_id_(other.module_id_),
       group_id_(other.group_id_)
 {
     other.log_handle_ = nullptr;
     other.log_ = nullptr;
+    other.enabled_ = nullptr;
 }
 
 Logger_record::~Logger_record()
@@ -53,7 +56,13 @@ void Logger_record::abandon()
     library_.abandon();
     log_handle_ = nullptr;
     log_ = nullptr;
+    enabled_ = nullptr;
     valid_ = false;
+}
+
+bool Logger_record::wants(int level) const
+{
+    return valid_ && (!enabled_ || enabled_(log_handle_, level) != 0);
 }
 
 bool Logger_record::log(int level, const char* file_name, int line, const char* function_name,
@@ -71,6 +80,8 @@ bool Logger_record::vlog(int level, const char* file_name, int line, const char*
 {
     if (!valid_)
         return false;
+    if (!wants(level))
+        return true;
     va_list measuring;
     va_copy(measuring, arguments);
     int length = std::vsnprintf(nullptr, 0, format, measuring);

@@ -31,7 +31,11 @@ public:
     Logger_record& operator=(Logger_record&&) = delete;
     ~Logger_record();
 
-    // True when the logger library took the line.
+    // Whether the logger library wants lines of this level (one that cannot
+    // tell wants them all); false for a record that is not valid.
+    bool wants(int level) const;
+    // True when the logger library took the line, or does not want lines of
+    // this level: the line is then not even formatted.
     bool log(int level, const char* file_name, int line, const char* function_name, const char* format, ...) const
         KX_PRINTF_FORMAT(6, 7);
     bool vlog(int level, const char* file_name, int line, const char* function_name, const char* format,
@@ -46,10 +50,12 @@ public:
 private:
     using Log_function = int (*)(void* log, int level, const char* file_name, int line, const char* function_name,
                                  const char* text);
+    using Enabled_function = int (*)(void* log, int level);
 
     platform::Library library_;
     void* log_handle_ = nullptr;
     Log_function log_ = nullptr;
+    Enabled_function enabled_ = nullptr;  // optional in the logger library
     bool valid_ = false;
     std::string module_id_;
     std::string group_id_;

@@ -1,5 +1,7 @@
 #include "unified_sdk_kernel/logger_registry.h"
 
+#include "kx_export.h"
+#include "kx_module_interface.h"
 #include "unified_sdk_kernel/kernel_services.h"
 
 #include <map>
@@ -87,3 +89,8 @@ void log_error(void* logger, const char* file_name, int line, const char* functi
 }
 
 }  // namespace kernel
+
+KX_EXPORT int kx_log_enabled(void* logger, int level)
+{
+    return logger && static_cast<kx::Logger_record*>(logger)->wants(level) ? 1 : 0;
+}

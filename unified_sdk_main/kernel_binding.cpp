@@ -35,7 +35,13 @@ Kernel_binding::Kernel_binding(std::string module_id)
     fetch(kernel_, services_.log_trace, "log_trace");
     fetch(kernel_, services_.log_information, "log_information");
     fetch(kernel_, services_.log_error, "log_error");
+    log_enabled_ = kernel_.symbol<kx_log_enabled_fn>(KX_LOG_ENABLED_EXPORT);
     logger_ = services_.get_logger(module_id_.c_str(), group_id_.c_str());
+}
+
+bool Kernel_binding::wants(int level) const
+{
+    return logger_ && (!log_enabled_ || log_enabled_(logger_, level) != 0);
 }
 
 Kernel_binding::~Kernel_binding()
@@ -46,6 +52,8 @@ Kernel_binding::~Kernel_binding()
 
 void Kernel_binding::trace(const char* source, int line, const char* function_name, const char* format, ...) const
 {
+    if (!wants(log_trace))
+        return;
     va_list arguments;
     va_start(arguments, format);
     log_message(services_.log_trace, source, line, function_name, format, arguments);
@@ -55,6 +63,8 @@ void Kernel_binding::trace(const char* source, int line, const char* function_na
 void Kernel_binding::information(const char* source, int line, const char* function_name, const char* format,
                                  ...) const
 {
+    if (!wants(log_information))
+        return;
     va_list arguments;
     va_start(arguments, format);
     log_message(services_.log_information, source, line, function_name, format, arguments);
@@ -63,6 +73,8 @@ void Kernel_binding::information(const char* source, int line, const char* funct
 
 void Kernel_binding::error(const char* source, int line, const char* function_name, const char* format, ...) const
 {
+    if (!wants(log_error))
+        return;
     va_list arguments;
     va_start(arguments, format);
     log_message(services_.log_error, source, line, function_name, format, arguments);

@@ -43,6 +43,10 @@ public:
     bool failed() const { return kernel_.failed(); }
     const Kernel_services& services() const { return services_; }
 
+    // Whether a line of the level (kx::Log_level) would be written: the log
+    // calls below format nothing otherwise.
+    bool wants(int level) const;
+
     // printf-style lines at trace, information and error level; source names the calling source file.
     void trace(const char* source, int line, const char* function_name, const char* format, ...) const
         KX_PRINTF_FORMAT(5, 6);
@@ -57,6 +61,7 @@ private:
 
     Module_library kernel_;
     Kernel_services services_;
+    kx_log_enabled_fn log_enabled_ = nullptr;  // optional: without it every line is wanted
     void* logger_ = nullptr;
     // The kernel keys loggers by these texts' addresses: they stay put for the binding's life.
     const std::string module_id_;

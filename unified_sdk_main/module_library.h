@@ -32,6 +32,12 @@ public:
     // Set when the file did not load or its initialisation answered non-zero.
     bool failed() const { return failed_; }
     const Module_interface& entry() const { return interface_; }
+    // An export beyond the module interface as the pointer type T; null when absent.
+    template <class T>
+    T symbol(const char* name) const
+    {
+        return library_.symbol<T>(name);
+    }
 
 private:
     bool failed_ = false;

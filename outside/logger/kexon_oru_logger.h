@@ -19,6 +19,10 @@ KX_EXPORT int oru_log(void* log, int level, const char* file_name, int line, con
                       const char* text);
 /* Releases one log of the pair. */
 KX_EXPORT int oru_free_log(const char* module_id, const char* group_id);
+/* Non-zero when a line of this level on this log would be written or passed
+ * to the hook: a caller may leave a line nobody takes unformatted. Optional
+ * for callers; never blocks. */
+KX_EXPORT int oru_log_enabled(void* log, int level);
 
 typedef void (*oru_logger_line_hook)(void* context, int level, const char* module_id, const char* group_id,
                                      const char* file_name, int line, const char* function_name,
@@ -33,5 +37,8 @@ KX_EXPORT void oru_logger_fail_get_log(int fail);
 KX_EXPORT void oru_logger_fail_log(int fail);
 /* Logs handed out and not yet released. */
 KX_EXPORT int oru_logger_live_logs(void);
+/* Calls of oru_log since the process started, whatever became of the line:
+ * every line counted here was formatted by its caller. */
+KX_EXPORT long long oru_logger_calls(void);
 
 #endif

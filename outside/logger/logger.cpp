@@ -3,6 +3,7 @@
 #include "kexon_oru_logger.h"
 #include "platform/clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,7 +24,10 @@ struct Log {
 struct Logger {
     std::mutex mutex;
     std::list<Log> logs;
-    int level = ORU_LOG_ERROR;
+    // Written under the mutex; oru_log_enabled reads them without it.
+    std::atomic<int> level{ORU_LOG_ERROR};
+    std::atomic<bool> hooked{false};
+    std::atomic<long long> calls{0};
     oru_logger_line_hook hook = nullptr;
     void* hook_context = nullptr;
     bool fail_get_log = false;
@@ -87,6 +91,7 @@ void* oru_get_log(const char* module_id, const char* group_id)
 int oru_log(void* log, int level, const char* file_name, int line, const char* function_name, const char* text)
 {
     Logger& state = logger();
+    ++state.calls;
     std::lock_guard lock(state.mutex);
     if (state.fail_log || !log)
         return 1;
@@ -123,6 +128,12 @@ void oru_logger_set_line_hook(oru_logger_line_hook hook, void* context)
     std::lock_guard lock(logger().mutex);
     logger().hook = hook;
     logger().hook_context = context;
+    logger().hooked = hook != nullptr;
+}
+
+int oru_log_enabled(void* log, int level)
+{
+    return log && (level <= logger().level.load() || logger().hooked.load()) ? 1 : 0;
 }
 
 void oru_logger_fail_get_log(int fail)
@@ -136,6 +147,8 @@ void oru_logger_fail_log(int fail)
     std::lock_guard lock(logger().mutex);
     logger().fail_log = fail != 0;
 }
+
+long long oru_logger_calls(void) { return logger().calls.load(); }
 
 int oru_logger_live_logs(void)
 {

@@ -3,6 +3,8 @@
 // simulated USB bus.
 #include "sim_stack.h"
 
+#include "tests/support/log_capture.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,6 +65,31 @@ TEST_F(SimulatedStack, PackedTwelveBitFramesReachTheCallbackExactAndInOrder)
     EXPECT_TRUE(received.all_exact);
     for (std::size_t i = 1; i < received.counts.size(); ++i)
         EXPECT_LT(received.counts[i - 1], received.counts[i]);
+}
+
+// The acquisition loop has trace lines for every frame: with nothing written
+// and nobody listening they must not even be formatted.
+TEST_F(SimulatedStack, StreamingWithNoLineWantedHandsTheLoggerNone)
+{
+    Simulated_camera simulated(small_camera("E2E-ID-9", "E2E-SN-9"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    void* camera = open("E2E-SN-9");
+    ASSERT_NE(camera, nullptr);
+    Received received;
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    ASSERT_TRUE(eventually([&] { return received.count() >= 5; }));
+    long long calls = oru_logger_calls();
+    ASSERT_TRUE(eventually([&] { return received.count() >= 25; }));
+    EXPECT_EQ(oru_logger_calls(), calls);
+    {
+        Log_capture capture(Log_capture::Standard_error::silent);  // its hook wants every line
+        std::size_t taken = received.count();
+        ASSERT_TRUE(eventually([&] { return received.count() >= taken + 5; }));
+        EXPECT_FALSE(capture.lines_saying("Bottom of acquisition loop after callback").empty());
+    }
+    ASSERT_EQ(kx_camera_disarm(camera), 0);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
 TEST_F(SimulatedStack, PollingTakesFramesWhenThereAreSome)
