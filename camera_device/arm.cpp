@@ -20,7 +20,7 @@ constexpr std::uint64_t metadata_room = 16384;
 void read_setting(t_camera& camera, const char* name, int& value)
 {
     char reply[32];
-    if (!camera_send_command(camera, name, std::strlen(name) + 1, reply, sizeof reply, 100))
+    if (camera_send_command(camera, name, std::strlen(name) + 1, reply, sizeof reply) != Exchange::answered)
         return;
     int read;
     auto [end, error] = std::from_chars(reply, reply + std::strlen(reply), read);
@@ -32,7 +32,9 @@ void read_setting(t_camera& camera, const char* name, int& value)
 
 // Slots are cut by one rule, the camera API's too: slot size = 2 x width x
 // height bytes (+ 16384 with metadata on), in 64 bits, with the geometry the
-// camera reports at arm. The caller's "dev_bytes_per_frame" does not size them.
+// camera reports at arm. A caller that announced other frame bytes with
+// "dev_bytes_per_frame" would describe its frames by another size than they
+// were cut with: its arm is refused.
 int arm(t_camera& camera, void* buffer, int size)
 {
     read_setting(camera, "nframes", camera.frames);
@@ -41,6 +43,12 @@ int arm(t_camera& camera, void* buffer, int size)
     read_setting(camera, "image_height", camera.height);
 
     Frame_geometry geometry{std::max(camera.width, 0), std::max(camera.height, 0)};
+    int announced = camera.announced_frame_bytes;
+    if (announced != 0 && static_cast<std::uint64_t>(announced) != geometry.frame_bytes()) {
+        MODULE_LOG("arm() - dev_bytes_per_frame %d differs from the camera's %llu frame bytes\n", announced,
+                   static_cast<unsigned long long>(geometry.frame_bytes()));
+        return KX_ERROR_SET_DATA;
+    }
     bool metadata = camera.metadata;
     std::uint64_t slot_bytes = geometry.frame_bytes() + (metadata ? metadata_room : 0);
     // The camera's reply to "arm" lands at the buffer's start while frames may
@@ -53,11 +61,6 @@ int arm(t_camera& camera, void* buffer, int size)
                    static_cast<unsigned long long>(slot_bytes), camera.width, camera.height);
         return KX_ERROR_SET_DATA;
     }
-    int announced = camera.announced_frame_bytes;
-    if (announced != 0 && static_cast<std::uint64_t>(announced) != geometry.frame_bytes())
-        MODULE_LOG("arm() - dev_bytes_per_frame %d differs from the camera's %llu frame bytes\n", announced,
-                   static_cast<unsigned long long>(geometry.frame_bytes()));
-
     if (!camera.acquiring.exchange(true) &&
         !t_thread_execute(camera.worker, acq_function, reinterpret_cast<std::uint64_t>(&camera))) {
         camera.acquiring = false;
@@ -65,8 +68,7 @@ int arm(t_camera& camera, void* buffer, int size)
         MODULE_LOG("arm() - t_thread_execute() failed\n");
         return KX_ERROR_SET_DATA;
     }
-    camera_send_command(camera, "arm", 4, buffer, reply_bytes, 200);
-    return KX_OK;
+    return exchange_status(camera, camera_send_command(camera, "arm", 4, buffer, reply_bytes));
 }
 
 }  // namespace camera_device

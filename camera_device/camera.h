@@ -22,7 +22,8 @@ struct t_camera {
     usb::Device_calls calls;              // data calls inside; destroy waits for them
     t_dev* device = nullptr;
     t_thread* worker = nullptr;
-    std::mutex comm_mutex;  // one command exchange on COMM at a time
+    std::mutex comm_mutex;  // one command exchange on COMM at a time; guards late_reply
+    bool late_reply = false;  // a reply was given up and may still come
     std::vector<std::uint16_t> unit = std::vector<std::uint16_t>(camera_device::unit_words);  // DATA unit
     camera_device::Frame_slots slots;
     std::atomic<bool> acquiring{false};  // an acquisition run is posted or running

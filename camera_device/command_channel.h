@@ -1,5 +1,8 @@
 // Text commands on a camera's COMM channel: the command and its NUL go out as
-// one transfer, the reply comes back as the next transfer.
+// one transfer, the reply comes back as the next transfer, within a time-out.
+// A reply that does not come in time is given up: its request is cancelled,
+// and a reply that still comes later is discarded before the next command
+// goes out, never taken as that command's answer.
 #pragma once
 
 #include "camera_device/transport.h"
@@ -12,17 +15,26 @@ struct t_camera;
 namespace camera_device {
 
 constexpr std::size_t comm_transfer_bytes = 1024;
+// How long a reply may take.
+constexpr std::uint32_t reply_timeout_ms = 2000;
 
-// One exchange on a device only the calling thread uses. The reply is
-// NUL-terminated within reply (comm_transfer_bytes + 1 bytes of room).
-bool exchange(const Transport& t, t_dev* device, const char* text, std::size_t length,
-              char (&reply)[comm_transfer_bytes + 1], std::uint32_t wait_ms);
+enum class Exchange { answered, unanswered, failed };
+
+// One exchange on a device the caller serialises. late_reply belongs to the
+// device: set when a reply was given up, cleared once late replies were
+// discarded. The reply is NUL-terminated within reply.
+Exchange exchange(const Transport& t, t_dev* device, const char* text, std::size_t length,
+                  char (&reply)[comm_transfer_bytes + 1], bool& late_reply);
 
 // One exchange on an open camera, serialised with the camera's other
 // exchanges; the reply text is copied into reply (NUL-terminated within
-// reply_size, the rest zeroed). False when the exchange failed.
-bool camera_send_command(t_camera& camera, const char* text, std::size_t length, void* reply,
-                         std::size_t reply_size, std::uint32_t wait_ms);
+// reply_size, the rest zeroed) when it came.
+Exchange camera_send_command(t_camera& camera, const char* text, std::size_t length, void* reply,
+                             std::size_t reply_size);
+
+// The status of an exchange: 0 answered; 14 when the camera has left the bus;
+// 13 for any other failure or a reply that did not come.
+int exchange_status(t_camera& camera, Exchange exchanged);
 
 // Copies a text into a caller's buffer, NUL-terminated within size, the rest zeroed.
 void copy_text(void* out, std::size_t size, const char* text);

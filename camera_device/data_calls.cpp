@@ -17,7 +17,6 @@ namespace camera_device {
 namespace {
 
 constexpr std::size_t set_reply_limit = 128;
-constexpr std::uint32_t command_wait_ms = 200;
 
 std::size_t room(int size) { return size > 0 ? static_cast<std::size_t>(size) : 0; }
 
@@ -32,10 +31,10 @@ std::string_view value_text(const void* value, int size)
 
 void write_slot(void* out, std::uint64_t slot) { std::memcpy(out, &slot, sizeof slot); }
 
+// A failed exchange is a failure: 14 when the camera has left, 13 otherwise.
 int forward(t_camera& camera, const char* name, void* reply, std::size_t reply_size)
 {
-    camera_send_command(camera, name, std::strlen(name) + 1, reply, reply_size, command_wait_ms);
-    return KX_OK;
+    return exchange_status(camera, camera_send_command(camera, name, std::strlen(name) + 1, reply, reply_size));
 }
 
 // Null camera, no transport or null name: 1.

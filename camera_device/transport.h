@@ -23,6 +23,7 @@ struct Transport {
     decltype(&t_dev_open) dev_open = nullptr;
     decltype(&t_dev_close) dev_close = nullptr;
     decltype(&t_dev_read) dev_read = nullptr;
+    decltype(&t_dev_read_poll) dev_read_poll = nullptr;  // replies to commands, with a time-out
     decltype(&t_dev_write) dev_write = nullptr;
     decltype(&t_dev_ioctl) dev_ioctl = nullptr;
     // Optional.

@@ -25,6 +25,22 @@ struct Geometry {
     int height = 0;
 };
 
+// The device module cuts frames by the camera's image size: overrides that
+// differ would describe every frame by another size than it has. 1003 then.
+int check_overrides(void* handle, const Geometry& overrides)
+{
+    int width = 0, height = 0;
+    if (int status = kx_camera_get_image_width(handle, &width))
+        return status;
+    if (int status = kx_camera_get_image_height(handle, &height))
+        return status;
+    if (width == overrides.width && height == overrides.height)
+        return 0;
+    KX_ERROR("arm: image size overrides %d x %d differ from the camera's %d x %d", overrides.width,
+             overrides.height, width, height);
+    return invalid_parameter();
+}
+
 // The image size of the next frames: the camera's, or the overrides (which the
 // device module learns through "dev_bytes_per_frame").
 int read_geometry(Camera_instance& camera, void* handle, Geometry& geometry)
@@ -46,6 +62,8 @@ int read_geometry(Camera_instance& camera, void* handle, Geometry& geometry)
         return 0;
     }
     geometry = {camera.width_override, camera.height_override};
+    if (int status = check_overrides(handle, geometry))
+        return status;
     std::uint64_t frame_bytes = slot_size(geometry.width, geometry.height) - metadata_room;
     if (frame_bytes > static_cast<std::uint64_t>(INT32_MAX))
         return invalid_parameter();

@@ -105,14 +105,14 @@ void camera_connect_disconnect_loop(Hotplug& state)
 }
 
 // Joins a thread that is no longer asked to run (it ended, or was released).
-void join_ended_thread(Hotplug& state)
+void join_ended_thread(std::thread& thread)
 {
-    if (!state.thread.joinable())
+    if (!thread.joinable())
         return;
-    if (state.thread.get_id() == std::this_thread::get_id())
-        state.thread.detach();
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
     else
-        state.thread.join();
+        thread.join();
 }
 
 void start_connect_disconnect_thread_if_not_started()
@@ -121,7 +121,7 @@ void start_connect_disconnect_thread_if_not_started()
     std::lock_guard lock(state.control);
     if (!state.startable || !state.stopped)
         return;
-    join_ended_thread(state);
+    join_ended_thread(state.thread);
     state.stopped = false;
     state.thread = std::thread(camera_connect_disconnect_loop, std::ref(state));
 }
@@ -158,13 +158,15 @@ void allow_connect_disconnect_thread()
     state.startable = true;
 }
 
+// A running thread is joined without the lock: a callback still running on it
+// may set a callback meanwhile (which starts nothing: the thread is not startable).
 int stop_connect_disconnect_thread_if_started()
 {
     auto& state = hotplug();
-    std::lock_guard lock(state.control);
+    std::unique_lock lock(state.control);
     state.startable = false;
     if (state.stopped.exchange(true)) {
-        join_ended_thread(state);
+        join_ended_thread(state.thread);  // it ended by itself
         return 0;
     }
     auto release = main_api().kx_device_module_set_data;
@@ -174,8 +176,10 @@ int stop_connect_disconnect_thread_if_started()
         KX_ERROR("%s module connect_disconnect_release command failed with error %d", camera_module_name, status);
         return fail(status);
     }
+    std::thread ending = std::move(state.thread);
+    lock.unlock();
     KX_INFO("Before join");
-    join_ended_thread(state);
+    join_ended_thread(ending);
     KX_INFO("After join");
     return 0;
 }

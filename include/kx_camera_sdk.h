@@ -15,8 +15,10 @@
  * Statuses. Every function answers an int: 0 for success, otherwise
  *   - a kx_camera_error_code (1001-1005) of the camera API itself;
  *   - a kx_unified_error_code (1-16, kx_module_interface.h) passed on from the
- *     device layers; 13 "error - Communication failure" and 14 "error - Device
- *     disconnected" are the ones a camera that stops answering or leaves brings;
+ *     device layers; among them 13 "error - Communication failure" for a
+ *     command the camera does not answer within 2 seconds (a reply that comes
+ *     later is discarded) and 14 "error - Device disconnected" for a command to
+ *     a camera that has left the bus;
  *   - 6 "error - Get data failed" when the camera's reply holds no value of the
  *     expected form;
  *   - 1 "error - Memory deallocate error" for discovery while the SDK is not
@@ -259,8 +261,10 @@ KX_CAMERA_API int kx_camera_get_frame_available_callback(void* camera, kx_camera
  * 100 after open; a negative value counts as 0 (no wait). */
 KX_CAMERA_API int kx_camera_get_image_poll_timeout(void* camera, int* milliseconds);
 KX_CAMERA_API int kx_camera_set_image_poll_timeout(void* camera, int milliseconds);
-/* Image size used by the following arms in place of the camera's, in pixels;
- * both at least 1 (else 1003); they stay until the camera is closed. */
+/* Image size used by the following arms in place of asking the camera, in
+ * pixels; both at least 1 (else 1003); they stay until the camera is closed.
+ * Frames are cut by the camera's own image size: an arm whose overrides
+ * differ from it answers 1003. */
 KX_CAMERA_API int _set_image_size_overrides(void* camera, int width, int height);
 
 /* Identity */

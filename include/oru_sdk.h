@@ -12,6 +12,14 @@
 
 class ICameraInterface;
 
+// The classes below are shared with applications: their type information is
+// the library's, visible to programs that check dynamic types.
+#if defined(_WIN32)
+#define ORU_SDK_CLASS
+#else
+#define ORU_SDK_CLASS __attribute__((visibility("default")))
+#endif
+
 // Codes of the last error (0 to 17); camera-interface codes and 19 (colour
 // steps skipped) are passed on as they are.
 enum OruError : std::uint32_t {
@@ -38,7 +46,7 @@ enum OruError : std::uint32_t {
 // One image of a camera's pool: a 16-bit sample buffer, row-major with a row
 // stride of width samples (12-bit packed camera data until post-processing
 // unpacks it). Buffers are page-aligned.
-class OruImage {
+class ORU_SDK_CLASS OruImage {
 public:
     OruImage(const OruImage&) = delete;
     OruImage& operator=(const OruImage&) = delete;
@@ -76,7 +84,7 @@ protected:
 };
 
 // An image with the three 16-bit colour planes of the demosaic's vector road.
-class OruColorImage : public OruImage {
+class ORU_SDK_CLASS OruColorImage : public OruImage {
 public:
     struct Planes {
         std::uint16_t* plane0 = nullptr;
@@ -172,7 +180,7 @@ using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
 
 // One camera. Take images with GetPendingImage and give each back with
 // FreeImage; the camera is created and destroyed by the SDK.
-class OruCamera {
+class ORU_SDK_CLASS OruCamera {
 public:
     OruCamera(const OruCamera&) = delete;
     OruCamera& operator=(const OruCamera&) = delete;
@@ -219,14 +227,14 @@ protected:
     OruCamera() = default;
 };
 
-class OruColorCamera : public OruCamera {
+class ORU_SDK_CLASS OruColorCamera : public OruCamera {
 protected:
     OruColorCamera() = default;
 };
 
 // The whole camera face: colour pipelines, colour images, tap-balance tables,
 // raw datagrams and averaging.
-class OruCameraInternal : public OruColorCamera {
+class ORU_SDK_CLASS OruCameraInternal : public OruColorCamera {
 public:
     virtual bool ReservedInternalA() { return true; }                                          // 37
     // Colour pipeline of the camera's images.
@@ -281,7 +289,7 @@ protected:
 // ---------------------------------------------------------------------------
 // The SDK front.
 
-class OruUtil {
+class ORU_SDK_CLASS OruUtil {
 public:
     // True when the whole file was written; a failed file is removed.
     virtual bool WriteTiff16(const char* path, OruImage* image) = 0;
@@ -294,7 +302,7 @@ public:
 using OruCameraConnectCallback = int (*)(int event_id, int camera_index, const char* name, const char* serial_number,
                                          const char* interface_type, void* context);
 
-class OruSDK {
+class ORU_SDK_CLASS OruSDK {
 public:
     OruSDK(const OruSDK&) = delete;
     OruSDK& operator=(const OruSDK&) = delete;

@@ -54,29 +54,43 @@ std::optional<std::size_t> Sim_camera::control(const Control_setup& setup, std::
 std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std::uint8_t> bytes) {
     const auto* begin = reinterpret_cast<const char*>(bytes.data());
     const std::string text(begin, std::find(begin, begin + bytes.size(), '\0'));
-    std::string reply;
+    std::vector<std::uint8_t> reply;
     bool wake = false;
+    std::optional<Command_fault> fault;
     {
         std::lock_guard lock(mutex_);
         received_.push_back(text);
+        const Command_text command = split_command(text);
+        fault = take_fault(command.word);
+        if (fault && fault->kind == Fault_kind::ignored) return std::nullopt;
         const bool was_sending = frames_left_ != 0;
-        reply = answer(split_command(text));
+        const std::string answered =
+            fault && fault->kind == Fault_kind::error_reply ? fault->reply : answer(command);
         wake = !was_sending && frames_left_ != 0;
+        reply.assign(answered.begin(), answered.end());
+        reply.push_back(0);
+        if (fault && fault->kind == Fault_kind::withheld_reply) withheld_replies_.push_back(std::move(reply));
     }
     if (wake) wake_reader();
-    std::vector<std::uint8_t> out(reply.begin(), reply.end());
-    out.push_back(0);
-    return out;
+    if (fault && fault->kind == Fault_kind::withheld_reply) return std::nullopt;
+    return reply;
+}
+
+void Sim_camera::add_fault(Command_fault fault) {
+    std::lock_guard lock(mutex_);
+    command_faults_.push_back(std::move(fault));
+}
+
+std::optional<Sim_camera::Command_fault> Sim_camera::take_fault(std::string_view word) {
+    const auto fault = std::find_if(command_faults_.begin(), command_faults_.end(),
+                                    [&](const Command_fault& f) { return f.word == word; });
+    if (fault == command_faults_.end()) return std::nullopt;
+    Command_fault taken = *fault;
+    if (--fault->times <= 0) command_faults_.erase(fault);
+    return taken;
 }
 
 std::string Sim_camera::answer(const Command_text& command) {
-    const auto fault = std::find_if(command_faults_.begin(), command_faults_.end(),
-                                    [&](const Command_fault& f) { return f.word == command.word; });
-    if (fault != command_faults_.end()) {
-        std::string reply = fault->reply;
-        if (--fault->times <= 0) command_faults_.erase(fault);
-        return reply;
-    }
     const bool acquisition = command.word == "arm" || command.word == "start" || command.word == "stop";
     if (!acquisition) return parameters_.answer(command, armed_);
     if (!command.args.empty()) return std::string(reply::too_many_arguments);
@@ -191,8 +205,26 @@ std::uint64_t Sim_camera::frames_sent() const {
 }
 
 void Sim_camera::fail_command(const std::string& word, const std::string& reply, int times) {
-    std::lock_guard lock(mutex_);
-    command_faults_.push_back({word, reply, times});
+    add_fault({word, Fault_kind::error_reply, reply, times});
+}
+
+void Sim_camera::withhold_reply(const std::string& word, int times) {
+    add_fault({word, Fault_kind::withheld_reply, {}, times});
+}
+
+void Sim_camera::ignore_command(const std::string& word, int times) {
+    add_fault({word, Fault_kind::ignored, {}, times});
+}
+
+void Sim_camera::send_withheld_replies() {
+    std::vector<std::vector<std::uint8_t>> replies;
+    {
+        std::lock_guard lock(mutex_);
+        replies.swap(withheld_replies_);
+    }
+    std::lock_guard lock(link_mutex_);
+    for (auto& reply : replies)
+        if (link_) link_->late_reply(std::move(reply));
 }
 
 void Sim_camera::stall_stream(bool stalled) {

@@ -14,7 +14,7 @@
 // control requests to the device are accepted, requests for data stall.
 //
 // Thread-safe: the bus calls in from its threads, tests inject faults and read
-// the command record from theirs. Bus_link::data_ready is called without the
+// the command record from theirs. Bus_link's calls are made without the
 // state lock, but under the link's own lock, which unplugged() takes: the bus
 // must not hold a lock that data_ready needs while it calls unplugged().
 #pragma once
@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/camera/camera_parameters.h"
@@ -63,6 +64,13 @@ public:
 
     // Faults. The next `times` commands whose first word is `word` get `reply` instead of an answer.
     void fail_command(const std::string& word, const std::string& reply, int times = 1);
+    // The next `times` commands whose first word is `word` take effect, but their
+    // replies are kept back until send_withheld_replies() sends them, late.
+    void withhold_reply(const std::string& word, int times = 1);
+    void send_withheld_replies();
+    // The next `times` commands whose first word is `word` are received, neither
+    // acted upon nor answered.
+    void ignore_command(const std::string& word, int times = 1);
     // A stalled stream sends nothing until released.
     void stall_stream(bool stalled);
     // The next frame to start is damaged, sent with only its first `units` units (then the
@@ -83,12 +91,17 @@ private:
         std::size_t last;  // units sent before the frame ends
         std::optional<std::size_t> leave_bus_at;
     };
+    enum class Fault_kind { error_reply, withheld_reply, ignored };
     struct Command_fault {
-        std::string word, reply;
+        std::string word;
+        Fault_kind kind;
+        std::string reply;  // of an error_reply
         int times;
     };
 
     // With the state lock held.
+    void add_fault(Command_fault fault);
+    std::optional<Command_fault> take_fault(std::string_view word);
     std::string answer(const Command_text& command);
     void start_burst();
     bool paced() const { return frame_period_ != std::chrono::steady_clock::duration{}; }
@@ -109,6 +122,7 @@ private:
     Camera_parameters parameters_;
     std::vector<std::string> received_;
     std::vector<Command_fault> command_faults_;
+    std::vector<std::vector<std::uint8_t>> withheld_replies_;
     Frame_faults next_frame_faults_;
     bool stalled_ = false;
     bool armed_ = false;

@@ -150,6 +150,30 @@ int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const ch
     return 1;
 }
 
+int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->withhold_reply(word, times);
+    return 1;
+}
+
+int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera)
+{
+    if (!camera)
+        return 0;
+    camera->model->send_withheld_replies();
+    return 1;
+}
+
+int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->ignore_command(word, times);
+    return 1;
+}
+
 int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled)
 {
     if (!camera)

@@ -57,6 +57,12 @@ KX_EXPORT int kx_sim_camera_command_at(kx_sim_camera* camera, int index, char* b
 
 /* Faults. The next times commands whose first word is word are answered with reply. */
 KX_EXPORT int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const char* reply, int times);
+/* The next times commands whose first word is word take effect but go unanswered;
+ * their replies are kept back until send_withheld_replies sends them, late, in order. */
+KX_EXPORT int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times);
+KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
+/* The next times commands whose first word is word are received, neither acted upon nor answered. */
+KX_EXPORT int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times);
 /* Non-zero: the stream sends nothing until called again with 0. */
 KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */

@@ -41,6 +41,9 @@ public:
     virtual ~Bus_link() = default;
     // New stream data may be available: pending DATA IN requests ask next_data again.
     virtual void data_ready() = 0;
+    // A reply sent on the device's own, after the command it answers: it
+    // completes the next IN request on the command endpoint, as any reply would.
+    virtual void late_reply(std::vector<std::uint8_t> reply) = 0;
 };
 
 class Device_behaviour {

@@ -247,6 +247,16 @@ void Sim_device::data_ready()
     bus_work_.notify_one();
 }
 
+void Sim_device::late_reply(std::vector<std::uint8_t> reply)
+{
+    Lock lock(mutex_);
+    if (!present_)
+        return;
+    replies_.push_back(std::move(reply));
+    serve_replies();
+    signal_completed(lock);
+}
+
 void Sim_device::run()
 {
     Lock lock(mutex_);

@@ -63,6 +63,7 @@ public:
     std::vector<Logged_control> control_log();
 
     void data_ready() override;
+    void late_reply(std::vector<std::uint8_t> reply) override;
 
 private:
     enum class Work_kind { plugged, unplugged, command, control };

@@ -61,7 +61,9 @@ TEST_F(Lifecycle, unplug_in_the_middle_of_a_frame_ends_acquisition_cleanly)
     EXPECT_TRUE(frame_is_whole(module_->wait_frame(camera), width, height, 16));
     ASSERT_EQ(kx_sim_camera_unplug_in_next_frame(cameras_[0]->get(), 4), 1);
     EXPECT_TRUE(log.wait_for(module_name, "acq_function() - drv->read() failed"));
-    stop(camera);
+    char reply[128];
+    EXPECT_EQ(module_->set_data(camera, "stop", reply, sizeof reply), KX_ERROR_DEVICE_DISCONNECTED)
+        << "the camera that left took the stop";
     std::vector<std::uint8_t> after_unplug = buffer.bytes;
     close(camera);
     EXPECT_EQ(buffer.bytes, after_unplug);

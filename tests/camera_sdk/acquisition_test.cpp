@@ -86,16 +86,22 @@ TEST_F(Arming, SizesThatGiveNoSlotOrOverflowAreRefused)
     EXPECT_EQ(kx_camera_arm(camera, 0), 1003);
 }
 
-TEST_F(Arming, OverridesSetTheGeometryAndTellTheDeviceModule)
+// Frames are cut by the camera's image size: overrides must name that size.
+TEST_F(Arming, OverridesOfTheCamerasSizeTellTheDeviceModuleOthersAreRefused)
 {
     EXPECT_EQ(_set_image_size_overrides(camera, 0, 10), 1003);
     EXPECT_EQ(_set_image_size_overrides(nullptr, 10, 10), 1003);
-    ASSERT_EQ(_set_image_size_overrides(camera, 16, 8), 0);
+    ASSERT_EQ(_set_image_size_overrides(camera, 64, 32), 0);
     ASSERT_EQ(kx_camera_arm(camera, 1), 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"dev_bytes_per_frame", "arm"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "dev_bytes_per_frame", "arm"}));
     EXPECT_EQ(kx_camera_disarm(camera), 0);
-    ASSERT_EQ(_set_image_size_overrides(camera, 65536, 65536), 0);
-    EXPECT_EQ(kx_camera_arm(camera, 1), 1003);
+    for (auto [width, height] : {std::pair{16, 8}, std::pair{256, 256}, std::pair{65536, 65536}}) {
+        forget_sent();
+        ASSERT_EQ(_set_image_size_overrides(camera, width, height), 0);
+        EXPECT_EQ(kx_camera_arm(camera, 1), 1003) << width << " x " << height;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Invalid parameter");
+        EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height"})) << width << " x " << height;
+    }
 }
 
 TEST_F(Arming, RepeatedArmsOfOneSizeKeepTheirBufferAndANewSizeTakesAnother)

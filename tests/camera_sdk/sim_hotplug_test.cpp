@@ -3,6 +3,7 @@
 #include "sim_stack.h"
 
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -17,8 +18,20 @@ public:
         std::unique_lock lock(self->mutex_);
         self->serial_numbers_.emplace_back(serial_number);
         self->changed_.notify_all();
-        if (self->serial_numbers_.size() == 1)
-            self->changed_.wait(lock, [&] { return self->let_go_; });
+        if (self->serial_numbers_.size() != 1)
+            return;
+        self->changed_.wait(lock, [&] { return self->let_go_; });
+        auto then = self->then_;
+        lock.unlock();
+        if (then)
+            then();
+    }
+
+    // What the first callback does once let go.
+    void then(std::function<void()> action)
+    {
+        std::lock_guard lock(mutex_);
+        then_ = std::move(action);
     }
 
     void let_go()
@@ -45,6 +58,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> serial_numbers_;
     bool let_go_ = false;
+    std::function<void()> then_;
 };
 
 // Waits for one log line of the camera API, of any level.
@@ -78,6 +92,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Opens the SDK a second time while the first arrival's callback is held, and
+// lets the callback go once the hot-plug thread was told to stop.
+void reopen_while_the_callback_is_held(Held_arrivals& arrivals)
+{
+    Log_line_seen released("Before join");
+    int second_open = -1;
+    std::thread opener([&] { second_open = kx_camera_open_sdk(); });
+    bool release_sent = released.wait();
+    arrivals.let_go();
+    opener.join();
+    EXPECT_TRUE(release_sent);
+    EXPECT_EQ(second_open, 0);
+}
+
+}  // namespace
+
 // A second SDK open stops the hot-plug thread while it is inside a callback:
 // the release it sends is no event, so the thread started next reports the
 // next plug, not the last one again.
@@ -88,15 +120,8 @@ TEST_F(SimulatedStack, RestartedHotplugThreadReportsNoArrivalTwice)
     Simulated_camera first(small_camera("HOLD-ID-1", "HOLD-SN-1"));
     ASSERT_TRUE(kx_sim_camera_plug(first.camera));
     ASSERT_TRUE(arrivals.wait_for_count(1));
-
-    Log_line_seen released("Before join");
-    int second_open = -1;
-    std::thread opener([&] { second_open = kx_camera_open_sdk(); });
-    bool release_sent = released.wait();
-    arrivals.let_go();
-    opener.join();
-    ASSERT_TRUE(release_sent);
-    ASSERT_EQ(second_open, 0);
+    reopen_while_the_callback_is_held(arrivals);
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
     Simulated_camera second(small_camera("HOLD-ID-2", "HOLD-SN-2"));
@@ -126,4 +151,19 @@ TEST_F(SimulatedStack, ArrivalsWhileACallbackIsBusyAreEachReported)
     arrivals.let_go();
     ASSERT_TRUE(arrivals.wait_for_count(3));
     EXPECT_EQ(arrivals.serial_numbers(), (std::vector<std::string>{"BUSY-SN-1", "BUSY-SN-2", "BUSY-SN-3"}));
+}
+
+// The stopping thread waits for the callback without holding what setting a
+// callback takes: a callback that sets one while the SDK opens again returns.
+TEST_F(SimulatedStack, CallbackSettingACallbackWhileTheSdkOpensAgainReturns)
+{
+    Held_arrivals arrivals;
+    int set_status = -1;
+    arrivals.then([&] { set_status = kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals); });
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
+    Simulated_camera first(small_camera("SET-ID-1", "SET-SN-1"));
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(arrivals.wait_for_count(1));
+    reopen_while_the_callback_is_held(arrivals);
+    EXPECT_EQ(set_status, 0);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,6 +85,13 @@ protected:
         kx_camera_set_camera_disconnect_callback(nullptr, nullptr);
         EXPECT_EQ(kx_camera_close_sdk(), 0);
         oru_logger_set_level(ORU_LOG_ERROR);
+    }
+
+    // Plugs the camera in and opens it: its handle, null when that failed.
+    void* plug_and_open(const Simulated_camera& simulated, const char* serial_number)
+    {
+        EXPECT_TRUE(kx_sim_camera_plug(simulated.camera));
+        return open(serial_number);
     }
 
     void* open(const char* serial_number)

@@ -104,6 +104,30 @@ TEST(SimCameraFaults, FailedCommandAnswersTheGivenReplyTheGivenNumberOfTimes) {
     EXPECT_EQ(ask(camera, "id"), "SIM0001");
 }
 
+TEST(SimCameraFaults, WithheldReplyTakesEffectAndIsSentLaterInOrder) {
+    sim::Sim_camera camera(small_camera());
+    sim_test::Counting_link link;
+    camera.plugged(link);
+    camera.withhold_reply("exp", 2);
+    EXPECT_FALSE(sim_test::send(camera, "exp 5")) << "answered at once";
+    EXPECT_FALSE(sim_test::send(camera, "exp"));
+    EXPECT_EQ(ask(camera, "id"), "SIM0001");
+    EXPECT_TRUE(link.late_replies.empty());
+    camera.send_withheld_replies();
+    EXPECT_EQ(link.late_replies, (std::vector<std::string>{"Success", "5"}));
+    EXPECT_EQ(ask(camera, "exp"), "5");
+}
+
+TEST(SimCameraFaults, IgnoredCommandIsReceivedButNeitherActedUponNorAnswered) {
+    sim::Sim_camera camera(small_camera());
+    camera.ignore_command("stop");
+    armed(camera);
+    EXPECT_FALSE(sim_test::send(camera, "stop"));
+    EXPECT_TRUE(read_frame(camera, 128, 128)) << "the ignored stop stopped the stream";
+    EXPECT_EQ(ask(camera, "stop"), "Success");
+    EXPECT_EQ(camera.commands_received(), (std::vector<std::string>{"arm", "stop", "stop"}));
+}
+
 TEST(SimCameraFaults, FailedSetChangesNothing) {
     sim::Sim_camera camera(small_camera());
     camera.fail_command("exp", "Command locked");

@@ -1,0 +1,69 @@
+// Commands the simulated camera leaves unanswered, answers late or can no
+// longer take: each call answers a failure, and the camera stays usable.
+#include "sim_stack.h"
+
+#include "kx_module_interface.h"
+
+// A reply that never comes fails its call with 13 once the time-out passes.
+// When it comes after all, before the next command, it is discarded: the next
+// command gets its own answer, and the camera goes on.
+TEST_F(SimulatedStack, UnansweredCommandFailsAndItsLateReplyIsDiscarded)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-1", "FLT-SN-1"));
+    void* camera = plug_and_open(simulated, "FLT-SN-1");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_exposure_time(camera, 3000), 0);
+    ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "exp", 1));
+    long long exposure = 0;
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    ASSERT_TRUE(kx_sim_camera_send_withheld_replies(simulated.camera));  // "3000", late
+    char model[64] = {};
+    ASSERT_EQ(kx_camera_get_model(camera, model, sizeof model), 0);
+    EXPECT_STREQ(model, "VN-SIM-4M");
+    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
+    EXPECT_EQ(exposure, 3000);
+    EXPECT_EQ(kx_camera_set_exposure_time(camera, 2500), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// A camera that ignores "stop" fails the disarm instead of blocking it, and
+// the camera still closes.
+TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-2", "FLT-SN-2"));
+    void* camera = plug_and_open(simulated, "FLT-SN-2");
+    ASSERT_NE(camera, nullptr);
+    Received received;
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    ASSERT_TRUE(eventually([&] { return received.count() > 0; }));
+    ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
+    EXPECT_EQ(kx_camera_disarm(camera), KX_ERROR_COMMUNICATION);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// After the camera left the bus, nothing it was sent reports success.
+TEST_F(SimulatedStack, CommandsToACameraThatLeftFailWithDeviceDisconnected)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-3", "FLT-SN-3"));
+    void* camera = plug_and_open(simulated, "FLT-SN-3");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
+    struct Case {
+        const char* call;
+        std::function<int()> make;
+    } cases[] = {
+        {"set exposure", [&] { return kx_camera_set_exposure_time(camera, 2000); }},
+        {"software trigger", [&] { return kx_camera_issue_software_trigger(camera); }},
+        {"get model", [&] { char model[64]; return kx_camera_get_model(camera, model, sizeof model); }},
+        {"set name", [&] { return kx_camera_set_name(camera, "gone"); }},
+        {"disarm", [&] { return kx_camera_disarm(camera); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.make(), KX_ERROR_DEVICE_DISCONNECTED) << c.call;
+        EXPECT_STREQ(kx_camera_get_last_error(), "error - Device disconnected") << c.call;
+    }
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
