@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the Linux configuration and runs the demo on
-# the simulated camera.
+# Installs what is needed, builds the demo in the release configuration and runs
+# it on simulated cameras (real ones when attached, on Windows). A build that
+# fails shows its errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$(nproc)" --target kx_demo >/dev/null
-exec build/linux/bin/kx_demo "$@"
+mkdir -p build
+log=build/demo-build.log
+if ! { cmake --preset linux-release && cmake --build --preset linux-release -j "$(nproc)" --target kx_demo; } >"$log" 2>&1; then
+  tail -n 80 "$log" >&2
+  echo "The demo did not build; the whole log is $log." >&2
+  exit 1
+fi
+exec build/linux-release/bin/kx_demo "$@"
