@@ -24,11 +24,10 @@ public:
     static int callback(int event_id, int slot, const char* name, const char* serial, const char* type, void* context)
     {
         auto* listener = static_cast<Connect_listener*>(context);
-        {
-            std::lock_guard lock(listener->mutex_);
-            listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
-                                        type != nullptr ? type : ""});
-        }
+        // Notified under the lock: the test may end, and the listener go, as soon as it is released.
+        std::lock_guard lock(listener->mutex_);
+        listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
+                                    type != nullptr ? type : ""});
         listener->changed_.notify_all();
         return 0;
     }
