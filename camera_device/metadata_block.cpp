@@ -1,36 +1,31 @@
 #include "camera_device/stream_format.h"
 
+#include "kx_camera_sdk.h"
+
 namespace camera_device {
 
 namespace {
 
-constexpr std::uint32_t tag(const char (&text)[5])
-{
-    return static_cast<std::uint32_t>(text[0]) | static_cast<std::uint32_t>(text[1]) << 8 |
-           static_cast<std::uint32_t>(text[2]) << 16 | static_cast<std::uint32_t>(text[3]) << 24;
-}
-
-constexpr std::uint32_t magic = tag("ORU\0");
 constexpr std::size_t tag_word_limit = unit_bytes / 4 - 1;  // 4095: a tag there would have no value in the unit
 
 }  // namespace
 
 std::optional<Metadata_block> read_metadata_block(Unit unit)
 {
-    if (unit_word32(unit, 1) != magic)
+    if (unit_word32(unit, 1) != KX_CAMERA_METADATA_MAGIC)
         return std::nullopt;
     Metadata_block block;
     std::optional<std::uint32_t> image_offset;
     for (std::size_t k = 3; k < tag_word_limit; k += 2) {
         std::uint32_t value = unit_word32(unit, k + 1);
         switch (unit_word32(unit, k)) {
-        case tag("IFMT"):
+        case KX_CAMERA_METADATA_IFMT:
             block.packed = (value & 1) != 0;
             break;
-        case tag("IOFF"):
+        case KX_CAMERA_METADATA_IOFF:
             image_offset = value;
             break;
-        case tag("ENDT"):
+        case KX_CAMERA_METADATA_ENDT:
             block.bytes = 4 * (k + 1);  // words 1 .. k + 1
             if (image_offset && std::uint64_t{*image_offset} * 8 != block.bytes)
                 return std::nullopt;

@@ -4,19 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "kx_camera_sdk.h"
+
 namespace camera_sdk {
 
 namespace {
 
-constexpr std::uint32_t tag(const char (&name)[5])
-{
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[3])) << 24;
-}
-
-constexpr std::uint32_t magic = tag("ORU\0");
 constexpr std::size_t max_block_words = 4096;
 
 std::uint32_t word_at(const std::uint8_t* frame, std::size_t index)
@@ -48,7 +41,7 @@ std::optional<std::int32_t> acquisition_buffer_size(std::int64_t width, std::int
 Pending_frame_info read_image_metadata(std::uint8_t* frame, std::size_t slot_bytes)
 {
     Pending_frame_info info;
-    if (!frame || slot_bytes < 4 || word_at(frame, 0) != magic) {
+    if (!frame || slot_bytes < 4 || word_at(frame, 0) != KX_CAMERA_METADATA_MAGIC) {
         info.image = reinterpret_cast<std::uint16_t*>(frame);
         return info;
     }
@@ -57,15 +50,15 @@ Pending_frame_info read_image_metadata(std::uint8_t* frame, std::size_t slot_byt
     for (std::size_t i = 0; i + 1 < words; i += 2) {
         std::uint32_t name = word_at(frame, i);
         std::uint32_t value = word_at(frame, i + 1);
-        if (name == tag("FCNT")) {
+        if (name == KX_CAMERA_METADATA_FCNT) {
             info.frame_count = static_cast<std::int32_t>(value);
-        } else if (name == tag("IOFF")) {
+        } else if (name == KX_CAMERA_METADATA_IOFF) {
             std::uint64_t offset = static_cast<std::uint64_t>(value) * 8;
             if (offset <= metadata_room && offset <= slot_bytes) {
                 info.metadata_size = static_cast<std::int32_t>(offset);
                 info.image = reinterpret_cast<std::uint16_t*>(frame + offset);
             }
-        } else if (name == tag("ENDT")) {
+        } else if (name == KX_CAMERA_METADATA_ENDT) {
             break;
         }
     }

@@ -85,7 +85,8 @@ struct Callback_taker {
     }
 };
 
-void run_by_callback(OruCamera* camera, bool colour, double seconds)
+// True when images came.
+bool run_by_callback(OruCamera* camera, bool colour, double seconds)
 {
     Callback_taker taker;
     taker.camera = static_cast<OruCameraInternal*>(camera);
@@ -95,7 +96,7 @@ void run_by_callback(OruCamera* camera, bool colour, double seconds)
     if (!camera->Start()) {
         std::printf("  start failed: %s\n", camera->GetLastErrorName());
         camera->SetImageNotificationCallback(nullptr, nullptr);
-        return;
+        return false;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     camera->Stop();
@@ -109,13 +110,14 @@ void run_by_callback(OruCamera* camera, bool colour, double seconds)
     if (colour)
         std::printf("  first pixel after the colour road: blue %u green %u red %u\n", taker.first_pixel[0],
                     taker.first_pixel[1], taker.first_pixel[2]);
+    return taker.taken > 0;
 }
 
-void run_free(OruCamera* camera, double seconds)
+bool run_free(OruCamera* camera, double seconds)
 {
     if (!camera->Start()) {
         std::printf("  start failed: %s\n", camera->GetLastErrorName());
-        return;
+        return false;
     }
     int images = 0;
     const auto start = Clock::now();
@@ -130,13 +132,14 @@ void run_free(OruCamera* camera, double seconds)
     camera->FreeAllPendingImages();
     std::printf("  free-running, by polling: %d images in %.2f s (%.1f images/s), %u dropped\n", images, elapsed,
                 images / elapsed, camera->GetParameterU32(ORU_PARAM_DROPPED_FRAMES));
+    return images > 0;
 }
 
-void run_triggered_and_save(OruSDK* sdk, OruCamera* camera)
+bool run_triggered_and_save(OruSDK* sdk, OruCamera* camera)
 {
     if (camera->StartTriggerAcquisition() != 1) {
         std::printf("  triggered start failed: %s\n", camera->GetLastErrorName());
-        return;
+        return false;
     }
     OruImage* kept = nullptr;
     for (int trigger = 0; trigger < 5; ++trigger) {
@@ -149,28 +152,31 @@ void run_triggered_and_save(OruSDK* sdk, OruCamera* camera)
         kept = image;
     }
     camera->StopTriggerAcquisition(false);
-    if (kept == nullptr) return;
+    if (kept == nullptr) return false;
     OruUtil* util = sdk->GetUtil();
+    bool written_all = true;
     for (const char* name : {"legacy_demo_mono.tif", "legacy_demo_mono.png"}) {
-        const std::string path = std::filesystem::absolute(name).string();
+        const std::string path = (std::filesystem::temp_directory_path() / name).string();
         const bool tiff = std::strstr(name, ".tif") != nullptr;
         const bool written = tiff ? util->WriteTiff16(path.c_str(), kept) : util->WritePng16(path.c_str(), kept);
         std::printf("  %s %s\n", written ? "wrote" : "could not write", path.c_str());
+        written_all = written_all && written;
     }
     camera->FreeImage(kept);
+    return written_all;
 }
 
-void run_colour(OruCamera* camera)
+bool run_colour(OruCamera* camera)
 {
     // Every camera the SDK hands out has the whole internal face.
     auto* colour = static_cast<OruCameraInternal*>(camera);
     // White balance, then the camera's correction, then sRGB at 8 bits.
     colour->ConcatenateColorTransform(10, 8);
     colour->CommitColorPipeline();
-    run_by_callback(camera, true, 1.0);
+    bool passed = run_by_callback(camera, true, 1.0);
     if (!camera->Start()) {
         std::printf("  start failed: %s\n", camera->GetLastErrorName());
-        return;
+        return false;
     }
     for (int taken = 0; taken < 3; ++taken) {
         OruColorImage* image = nullptr;
@@ -178,13 +184,18 @@ void run_colour(OruCamera* camera)
             image = colour->GetPendingColorImage(1);
             if (image == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (image == nullptr) break;
+        if (image == nullptr) {
+            passed = false;
+            break;
+        }
         const std::uint16_t* bgr = image->color_buffer;
         std::printf("  polled colour image %u: %u x %u, first pixel blue %u green %u red %u\n", image->image_number,
                     image->width, image->height, bgr ? bgr[0] : 0, bgr ? bgr[1] : 0, bgr ? bgr[2] : 0);
         colour->FreeColorImage(image);
     }
     camera->Stop();
+    camera->FreeAllPendingImages();
+    return passed;
 }
 
 }  // namespace
@@ -202,6 +213,7 @@ int main()
     }
     const int cameras = sdk->GetNumberOfCameras();
     std::printf("%d legacy cameras\n", cameras);
+    bool passed = cameras == 2;
     for (int index = 0; index < cameras; ++index) {
         OruCamera* camera = sdk->GetCamera(index);
         const char* name = sdk->GetCameraName(index);
@@ -211,15 +223,16 @@ int main()
                     type ? type : "?");
         if (camera == nullptr || !camera->Open()) {
             std::printf("  open failed\n");
+            passed = false;
             continue;
         }
         set_exposure_and_gain(camera);
         if (static_cast<OruCameraInternal*>(camera)->IsColorCamera()) {
-            run_colour(camera);
+            passed = run_colour(camera) && passed;
         } else {
-            run_by_callback(camera, false, 1.0);
-            run_free(camera, 1.0);
-            run_triggered_and_save(sdk, camera);
+            passed = run_by_callback(camera, false, 1.0) && passed;
+            passed = run_free(camera, 1.0) && passed;
+            passed = run_triggered_and_save(sdk, camera) && passed;
         }
         camera->Close();
     }
@@ -227,5 +240,6 @@ int main()
     oru_destroy_sdk(sdk);
     kx_sim_legacy_camera_destroy(colour_sim);
     kx_sim_legacy_camera_destroy(mono_sim);
-    return 0;
+    std::printf(passed ? "legacy demo passed\n" : "legacy demo failed\n");
+    return passed ? 0 : 1;
 }

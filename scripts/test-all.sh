@@ -19,7 +19,7 @@ run_configuration() {
   if [ $built -ne 0 ]; then
     tail -n 60 "build/$preset.log"
     failed+=("$preset (build)")
-    return
+    return 1
   fi
   echo "=== $preset: test"
   local log="build/$preset/ctest.log"
@@ -30,6 +30,32 @@ run_configuration() {
   summaries+=("$preset: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
 }
 
+# The README's demo on the Linux build: it exits 0 only when frames came by
+# callback and by polling and none was lost.
+demo_smoke_test() {
+  echo "=== demo: smoke test on the linux build"
+  local log=build/linux/demo.log
+  if build/linux/bin/kx_demo >"$log" 2>&1 && grep -q '^demo passed$' "$log"; then
+    summaries+=("demo: $(grep -E 'frames received' "$log" | sed 's/^ *//' | paste -sd ';' -)")
+  else
+    grep -v '^\[USB.DLL\]' "$log" | tail -n 40
+    failed+=("demo")
+  fi
+}
+
+# The legacy library's demo: it exits 0 only when both cameras opened, images
+# came by callback, by polling and by trigger, and both files were written.
+legacy_demo_smoke_test() {
+  echo "=== legacy demo: smoke test on the linux build"
+  local log=build/linux/legacy_demo.log
+  if build/linux/bin/oru_legacy_demo >"$log" 2>&1 && grep -q '^legacy demo passed$' "$log"; then
+    summaries+=("legacy demo: $(grep -E 'images in' "$log" | sed 's/^ *//' | paste -sd ';' -)")
+  else
+    tail -n 40 "$log"
+    failed+=("legacy demo")
+  fi
+}
+
 mkdir -p build
 if [ ! -d "$WINEPREFIX" ]; then
   # Create the wine prefix once, before parallel tests start wine processes.
@@ -37,7 +63,10 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 
 for preset in linux linux-asan linux-tsan windows; do
-  run_configuration "$preset"
+  if run_configuration "$preset" && [ "$preset" = linux ]; then
+    demo_smoke_test
+    legacy_demo_smoke_test
+  fi
 done
 
 echo "=== benchmarks: build only"

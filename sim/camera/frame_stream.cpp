@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kx_camera_sdk.h"
 #include "sim/camera/pixel_words.h"
 
 namespace sim {
@@ -22,15 +23,15 @@ Frame_units::Frame_units(std::shared_ptr<const Pixel_words> pixels, std::uint32_
     : pixels_(std::move(pixels)),
       frame_count_(frame_count),
       damage_(damage),
-      block_{damage == Frame_damage::magic ? tag("ORV\0") : tag("ORU\0"),
+      block_{damage == Frame_damage::magic ? tag("ORV\0") : std::uint32_t{KX_CAMERA_METADATA_MAGIC},
              static_cast<std::uint32_t>(metadata_block_bytes),
-             tag("FCNT"),
+             KX_CAMERA_METADATA_FCNT,
              frame_count,
-             tag("IFMT"),
+             KX_CAMERA_METADATA_IFMT,
              pixels_->shape().packed ? 1u : 0u,
-             tag("IOFF"),
+             KX_CAMERA_METADATA_IOFF,
              static_cast<std::uint32_t>(metadata_block_bytes / 8),
-             damage == Frame_damage::end_tag ? tag("ENDX") : tag("ENDT"),
+             damage == Frame_damage::end_tag ? tag("ENDX") : std::uint32_t{KX_CAMERA_METADATA_ENDT},
              0},
       data_words_((metadata_block_bytes + pixels_->shape().image_bytes()) / 2),
       unit_count_((metadata_block_bytes + pixels_->shape().image_bytes() + unit_data_bytes - 1) / unit_data_bytes) {}

@@ -3,10 +3,9 @@
 // A frame is the metadata block followed by the pixels; the data parts of its
 // units (each unit after its 4-byte prefix) carry it in order, and the last unit
 // is padded with zeros. The first unit's prefix is frame_prefix, every other
-// unit's is 0. The block, little-endian 32-bit words:
-//   "ORU\0", block length in bytes, "FCNT" frame count, "IFMT" 1 when packed
-//   else 0, "IOFF" block length / 8, "ENDT" 0
-// so the pixels follow the block directly. Pixels are test_pattern.h's, one
+// unit's is 0. The block is the camera's tag block (kx_camera_sdk.h): the
+// magic and the block length in bytes, FCNT frame count, IFMT 1 when packed
+// else 0, IOFF block length / 8, ENDT 0, so the pixels follow the block directly. Pixels are test_pattern.h's, one
 // 16-bit little-endian word each, or packed four into three words.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Hot-plug events reaching the callbacks while the hot-plug thread is stopped,
 // started again, or busy in a callback.
 #include "sim_stack.h"
+#include "tests/support/log_capture.h"
 
 #include <condition_variable>
 #include <functional>
@@ -61,47 +62,14 @@ private:
     std::function<void()> then_;
 };
 
-// Waits for one log line of the camera API, of any level.
-class Log_line_seen {
-public:
-    explicit Log_line_seen(std::string text) : text_(std::move(text)) { oru_logger_set_line_hook(hook, this); }
-    ~Log_line_seen() { oru_logger_set_line_hook(nullptr, nullptr); }
-
-    bool wait()
-    {
-        std::unique_lock lock(mutex_);
-        return seen_changed_.wait_for(lock, std::chrono::seconds(20), [&] { return seen_; });
-    }
-
-private:
-    static void hook(void* context, int, const char*, const char*, const char*, int, const char*, const char* text)
-    {
-        auto* self = static_cast<Log_line_seen*>(context);
-        std::lock_guard lock(self->mutex_);
-        if (self->text_ == text) {
-            self->seen_ = true;
-            self->seen_changed_.notify_all();
-        }
-    }
-
-    const std::string text_;
-    std::mutex mutex_;
-    std::condition_variable seen_changed_;
-    bool seen_ = false;
-};
-
-}  // namespace
-
-namespace {
-
 // Opens the SDK a second time while the first arrival's callback is held, and
 // lets the callback go once the hot-plug thread was told to stop.
 void reopen_while_the_callback_is_held(Held_arrivals& arrivals)
 {
-    Log_line_seen released("Before join");
+    Log_capture log;
     int second_open = -1;
     std::thread opener([&] { second_open = kx_camera_open_sdk(); });
-    bool release_sent = released.wait();
+    bool release_sent = log.wait_for("KEXON_ORU_CAMERA_SDK", "Before join");
     arrivals.let_go();
     opener.join();
     EXPECT_TRUE(release_sent);

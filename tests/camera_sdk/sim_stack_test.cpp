@@ -134,6 +134,11 @@ struct Plug_log {
         std::lock_guard lock(mutex);
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        lines.clear();
+    }
     std::mutex mutex;
     std::vector<std::string> lines;
 };
@@ -157,9 +162,15 @@ TEST_F(SimulatedStack, HotplugReportsArrivalWithPortTypeAndDeparture)
 TEST_F(SimulatedStack, UnplugWhileStreamingThenDisarmAndClose)
 {
     Simulated_camera simulated(small_camera("E2E-ID-5", "E2E-SN-5"));
+    // Arrivals are awaited as an application would, before it opens the camera:
+    // a departure the module has not handled yet would take the path away again.
+    Plug_log arrivals;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_log::connected, &arrivals), 0);
     // Plugs the camera in, opens it and streams to a callback until three frames came.
     auto streaming = [&](Received& to) {
+        arrivals.clear();
         EXPECT_TRUE(kx_sim_camera_plug(simulated.camera));
+        EXPECT_TRUE(eventually([&] { return arrivals.has("connect E2E-SN-5 2"); }));
         void* camera = open("E2E-SN-5");
         EXPECT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &to), 0);
         EXPECT_EQ(kx_camera_arm(camera, 4), 0);

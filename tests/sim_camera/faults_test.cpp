@@ -40,10 +40,10 @@ TEST(SimCameraFaults, DamagedFrameStartIsSentAndTheNextFrameIsWhole) {
         const auto first = pull(camera);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->prefix == sim::frame_prefix, c.frame_prefix);
-        EXPECT_EQ(sim_test::word32(first->data, 0) == sim_test::tag_magic, c.magic);
+        EXPECT_EQ(sim_test::word32(first->data, 0) == KX_CAMERA_METADATA_MAGIC, c.magic);
         bool end_tag = false;
         for (std::size_t pair = 1; 2 * pair + 1 < first->data.size() / 4; ++pair)
-            end_tag = end_tag || sim_test::word32(first->data, 2 * pair) == sim_test::tag_endt;
+            end_tag = end_tag || sim_test::word32(first->data, 2 * pair) == KX_CAMERA_METADATA_ENDT;
         EXPECT_EQ(end_tag, c.end_tag);
         const auto next = read_frame(camera, 128, 128);
         ASSERT_TRUE(next);

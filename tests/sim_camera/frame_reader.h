@@ -1,5 +1,5 @@
 // Reassembles frames from a simulated camera's units, written from the stream
-// format alone (it does not use the camera's own layout code).
+// format alone (the public header's tag block; not the simulator's layout code).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "camera_exchange.h"
+#include "kx_camera_sdk.h"
 
 namespace sim_test {
-
-constexpr std::uint32_t tag_magic = 0x0055524F;  // "ORU\0"
-constexpr std::uint32_t tag_fcnt = 0x544E4346;   // "FCNT"
-constexpr std::uint32_t tag_ifmt = 0x544D4649;   // "IFMT"
-constexpr std::uint32_t tag_ioff = 0x46464F49;   // "IOFF"
-constexpr std::uint32_t tag_endt = 0x54444E45;   // "ENDT"
 
 struct Block {
     std::size_t bytes = 0;  // magic through the ENDT pair
@@ -25,14 +20,14 @@ struct Block {
 
 // The metadata block at the head of a frame's first unit; nullopt without a magic or an ENDT.
 inline std::optional<Block> read_block(const Unit& unit) {
-    if (word32(unit.data, 0) != tag_magic) return std::nullopt;
+    if (word32(unit.data, 0) != KX_CAMERA_METADATA_MAGIC) return std::nullopt;
     Block block;
     for (std::size_t pair = 1; 2 * pair + 1 < unit.data.size() / 4; ++pair) {
         const std::uint32_t tag = word32(unit.data, 2 * pair), value = word32(unit.data, 2 * pair + 1);
-        if (tag == tag_fcnt) block.frame_count = value;
-        if (tag == tag_ifmt) block.format = value;
-        if (tag == tag_ioff) block.image_offset = value;
-        if (tag == tag_endt) {
+        if (tag == KX_CAMERA_METADATA_FCNT) block.frame_count = value;
+        if (tag == KX_CAMERA_METADATA_IFMT) block.format = value;
+        if (tag == KX_CAMERA_METADATA_IOFF) block.image_offset = value;
+        if (tag == KX_CAMERA_METADATA_ENDT) {
             block.bytes = 8 * (pair + 1);
             return block;
         }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kx_camera_sdk.h"
 #include "kx_module_interface.h"
 
 namespace {
@@ -344,8 +345,8 @@ int scripted_push_frame(const char* device_id, unsigned frame_count, unsigned sh
     std::uint8_t* slot = device ? next_slot(*device) : nullptr;
     if (!slot)
         return 1;
-    const std::uint32_t block[] = {0x0055524F, 0, 0x544E4346 /* FCNT */, frame_count,
-                                   0x46464F49 /* IOFF */, 4, 0x54444E45 /* ENDT */, 0};
+    const std::uint32_t block[] = {KX_CAMERA_METADATA_MAGIC, 0, KX_CAMERA_METADATA_FCNT, frame_count,
+                                   KX_CAMERA_METADATA_IOFF, 4, KX_CAMERA_METADATA_ENDT, 0};
     std::memcpy(slot, block, sizeof block);
     std::uint64_t pixels = (device->slot - 16384) / 2;
     auto* image = slot + sizeof block;

@@ -24,7 +24,7 @@ public:
     static int callback(int event_id, int slot, const char* name, const char* serial, const char* type, void* context)
     {
         auto* listener = static_cast<Connect_listener*>(context);
-        // Notified under the lock: once the test sees the event it may end and free the listener.
+        // Notified under the lock: the test may end, and the listener go, as soon as it is released.
         std::lock_guard lock(listener->mutex_);
         listener->heard_.push_back({event_id, slot, name != nullptr ? name : "", serial != nullptr ? serial : "",
                                     type != nullptr ? type : ""});
@@ -47,9 +47,6 @@ private:
 
 class ConnectionEvents : public Manager_fixture {
 protected:
-    // No event may reach the listener while it goes.
-    ~ConnectionEvents() override { close_manager(); }
-
     oru::OruCameraManager* counted_manager()
     {
         oru::OruCameraManager* manager = open_manager();
