@@ -74,7 +74,7 @@ int create(const char* id, void** out)
         return KX_ERROR_MEMORY_DEALLOCATE;
     }
     camera->flags = camera_open;
-    camera->calls.opened();
+    camera->calls.open();
     *out = camera.release();
     return KX_OK;
 }
@@ -89,9 +89,9 @@ int destroy(void* handle)
     if (!(camera->flags.exchange(0) & camera_open))
         return KX_OK;
     // Callers still inside a data call (one may wait for a frame) leave before anything goes.
-    camera->calls.begin_close();
+    camera->calls.close();
     camera->slots.close();
-    camera->calls.wait_until_none();
+    camera->calls.wait_for_calls();
     t->dev_close(camera->device);
     stop_worker(camera->worker);
     t->driver_device_destroy(camera->device);

@@ -9,7 +9,7 @@
 #include "camera_device/frame_slots.h"
 #include "camera_device/stream_format.h"
 #include "kx_usb_transport.h"
-#include "usb_driver/device_calls.h"
+#include "platform/call_gate.h"
 #include "usb_driver/t_thread.h"
 
 #include <atomic>
@@ -19,7 +19,7 @@
 
 struct t_camera {
     std::atomic<std::uint32_t> flags{0};  // bit 0: open
-    usb::Device_calls calls;              // data calls inside; destroy waits for them
+    platform::Call_gate calls{false};     // data calls inside; destroy waits for them
     t_dev* device = nullptr;
     t_thread* worker = nullptr;
     std::mutex comm_mutex;  // one command exchange on COMM at a time; guards late_reply

@@ -50,7 +50,7 @@ int get_data(void* handle, const char* name, void* out, int size)
     auto* camera = static_cast<t_camera*>(handle);
     if (int status = check_call(camera, name))
         return status;
-    usb::Device_call call(camera->calls);
+    platform::Gate_call call(camera->calls);
     if (!call)
         return KX_ERROR_OPEN_DEVICE;
     std::string_view n = name;
@@ -84,7 +84,7 @@ int set_data(void* handle, const char* name, void* value, int size)
     auto* camera = static_cast<t_camera*>(handle);
     if (int status = check_call(camera, name))
         return status;
-    usb::Device_call call(camera->calls);
+    platform::Gate_call call(camera->calls);
     if (!call)
         return KX_ERROR_MEMORY_DEALLOCATE;
     std::string_view n = name;

@@ -56,7 +56,7 @@ int with_camera(void* handle, Body body) noexcept
         auto camera = find_camera(handle);
         if (!camera)
             return invalid_parameter();
-        Gate_call call(camera->calls);
+        platform::Gate_call call(camera->calls);
         if (!call)
             return invalid_parameter();
         return body(*camera);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_sdk/call_gate.h"
+#include "platform/call_gate.h"
 #include "camera_sdk/command_layer.h"
 #include "kx_camera_sdk.h"
 
@@ -42,7 +42,7 @@ struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
     void* const handle;  // what the application holds
     Device_handle* const device;
     const std::string device_id;
-    Call_gate calls;
+    platform::Call_gate calls;
     std::mutex exchange;
 
     std::mutex control;

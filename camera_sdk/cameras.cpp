@@ -132,7 +132,7 @@ int open_camera(const char* serial_number, void** camera)
         return fail(status);
     }
     auto instance = std::make_shared<Camera_instance>(new_camera_handle(device), device, *device_id);
-    Gate_call opening(instance->calls);  // a close from another thread waits for the open to end
+    platform::Gate_call opening(instance->calls);  // a close from another thread waits for the open to end
     KX_TRACE("Open camera handle %llx", log_address(device));
     register_camera(instance);
     *camera = instance->handle;

@@ -1,6 +1,6 @@
 #include "camera_sdk/sdk_calls.h"
 
-#include "camera_sdk/call_gate.h"
+#include "platform/call_gate.h"
 
 namespace camera_sdk {
 
@@ -8,9 +8,9 @@ namespace {
 
 // Never destroyed: a thread left to end by itself may still leave it while the
 // process exits.
-Call_gate& sdk_gate()
+platform::Call_gate& sdk_gate()
 {
-    static Call_gate* gate = new Call_gate;
+    static platform::Call_gate* gate = new platform::Call_gate;
     return *gate;
 }
 

@@ -5,7 +5,7 @@
 #include "kx_usb_transport.h"
 #include "platform/event.h"
 #include "platform/usb_driver.h"
-#include "usb_driver/device_calls.h"
+#include "platform/call_gate.h"
 #include "usb_driver/t_queue.h"
 #include "usb_driver/t_thread.h"
 
@@ -72,7 +72,7 @@ struct t_dev {
     char path[T_DEV_MAX_PATH + 1] = {};
     const platform::Usb_driver* driver = nullptr;  // the driver it was opened with
     platform::Usb_device* handle = nullptr;
-    usb::Device_calls calls;
+    platform::Call_gate calls{false};
     std::atomic<bool> closing{false};  // set before close cancels: a request issued later ends itself
 };
 

@@ -141,7 +141,7 @@ int t_dev_read(t_dev* dev, int channel_index, int length, void* buffer, std::uin
     usb::Channel* channel = usb::channel_of(dev, channel_index);
     if (!channel || !buffer || !usb::length_fits(*channel, length, "t_dev_read"))
         return 0;
-    usb::Device_call call(dev->calls);
+    platform::Gate_call call(dev->calls);
     if (!call || !channel->free_queue)
         return 0;
     return channel->async() ? usb::read_queued(*dev, *channel, length, buffer, milliseconds)
@@ -154,7 +154,7 @@ int t_dev_read_poll(t_dev* dev, int channel_index, int, void* buffer, std::uint3
     usb::Channel* channel = usb::channel_of(dev, channel_index);
     if (!channel || !buffer || channel->async())
         return 0;
-    usb::Device_call call(dev->calls);
+    platform::Gate_call call(dev->calls);
     if (!call || !channel->free_queue)
         return 0;
     return usb::read_poll(*dev, *channel, buffer, milliseconds);
@@ -170,7 +170,7 @@ int t_dev_write(t_dev* dev, int channel_index, int length, const void* buffer)
                    channel->transfer_size);
         return 0;
     }
-    usb::Device_call call(dev->calls);
+    platform::Gate_call call(dev->calls);
     if (!call)
         return 0;
     auto* entry = usb::as_entry(t_dequeue(channel->free_queue));

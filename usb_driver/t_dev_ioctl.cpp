@@ -109,7 +109,7 @@ const char* speed_text(std::uint32_t speed)
 
 int usb_speed(t_dev& dev, void* out, int out_size)
 {
-    Device_call call(dev.calls);
+    platform::Gate_call call(dev.calls);
     if (!call)
         return 0;
     std::uint32_t speed = dev.driver->bus_speed(dev.handle);
@@ -122,7 +122,7 @@ int io_abort(t_dev& dev, Channel& channel)
     Transfer_entry* active = channel.active.load();
     print("DEV_IOCTL_IO_ABORT %s - active_transfer:0x%08I64x\n", channel.log_name,
           static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(active)));
-    Device_call call(dev.calls);
+    platform::Gate_call call(dev.calls);
     if (!call || !active)
         return 0;
     print("DEV_IOCTL_IO_ABORT - calling CancelIoEx()\n");

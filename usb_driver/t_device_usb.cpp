@@ -108,7 +108,7 @@ int t_dev_open(t_dev* dev)
     if (data.enabled() && data.async())
         usb::channel_start_pump(data);
     dev->flags |= usb::T_DEV_FLAG_OPENED;
-    dev->calls.opened();
+    dev->calls.open();
     return 1;
 }
 
@@ -120,7 +120,7 @@ int t_dev_close(t_dev* dev)
     }
     if (!(dev->flags & usb::T_DEV_FLAG_OPENED))
         return 1;
-    dev->calls.begin_close();
+    dev->calls.close();
     dev->closing = true;
     for (usb::Channel& channel : dev->channels)
         usb::channel_wake(channel);
@@ -129,7 +129,7 @@ int t_dev_close(t_dev* dev)
         stopped = usb::channel_stop_pump(channel) && stopped;
     for (usb::Channel& channel : dev->channels)
         usb::channel_cancel(*dev, channel);
-    dev->calls.wait_until_none();
+    dev->calls.wait_for_calls();
     if (!stopped) {
         usb::print("***ERROR***: t_dev_close() - a worker did not stop: its transfers are kept\n");
         return 0;

@@ -83,7 +83,7 @@ int t_dev_vendor_cmd(t_dev* dev, int recipient, int direction, int request, int 
                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(dev ? dev->handle : nullptr)));
     if (!dev)
         return 0;
-    usb::Device_call call(dev->calls);
+    platform::Gate_call call(dev->calls);
     if (!call)
         return 0;
     return usb::oru_usb_send_vendor_cmd(*dev, recipient, direction, request, value, index, data, length,
@@ -100,7 +100,7 @@ int t_usb_send_buffer(t_dev* dev, int request, std::uint32_t value, const void* 
         return 0;
     usb::print("oru_usb_send_buffer() - len:%d num_transfers:%d  remaining_bytes:%d\n", length,
                length / usb::send_chunk, length % usb::send_chunk);
-    usb::Device_call call(dev->calls);
+    platform::Gate_call call(dev->calls);
     if (!call)
         return 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_manager/interface_libraries.h"
 #include "oru_camera_interface.h"
 #include "oru_sdk.h"
 #include "platform/dynamic_library.h"
@@ -122,34 +123,15 @@ private:
     std::deque<OruImage*> free_, in_use_, pending_;
 };
 
-// A camera-interface library's entry points, loaded by bare file name.
-struct Library_exports {
-    explicit Library_exports(const std::string& name) : library(platform::module_file_name(name)) {
-        get_num_cameras = library.symbol<get_num_cameras_fn>("get_num_cameras");
-        create_camera_interface = library.symbol<create_camera_interface_fn>("create_camera_interface");
-        destroy_camera_interface = library.symbol<destroy_camera_interface_fn>("destroy_camera_interface");
-        get_camera_interface_type_str = library.symbol<get_camera_interface_type_str_fn>("get_camera_interface_type_str");
-        get_camera_address_str = library.symbol<get_camera_address_str_fn>("get_camera_address_str");
-        get_camera_name = library.symbol<get_camera_name_fn>("get_camera_name");
-        get_camera_serial_num_str = library.symbol<get_camera_serial_num_str_fn>("get_camera_serial_num_str");
-        get_camera_port_type = library.symbol<get_camera_port_type_fn>("get_camera_port_type");
-        lib_unload = library.symbol<lib_unload_fn>("lib_unload");
-        set_camera_connection_event_callback =
-            library.symbol<set_camera_connection_event_callback_fn>("set_camera_connection_event_callback");
+// A camera-interface library's entry points, loaded by bare file name as the
+// camera manager loads them, with the version text the manager does not use.
+struct Library_exports : oru::Interface_library {
+    explicit Library_exports(const std::string& name) {
+        library = platform::Library(platform::module_file_name(name));
+        resolve();
         get_version_str = library.symbol<get_version_str_fn>("get_version_str");
     }
 
-    platform::Library library;
-    get_num_cameras_fn get_num_cameras;
-    create_camera_interface_fn create_camera_interface;
-    destroy_camera_interface_fn destroy_camera_interface;
-    get_camera_interface_type_str_fn get_camera_interface_type_str;
-    get_camera_address_str_fn get_camera_address_str;
-    get_camera_name_fn get_camera_name;
-    get_camera_serial_num_str_fn get_camera_serial_num_str;
-    get_camera_port_type_fn get_camera_port_type;
-    lib_unload_fn lib_unload;
-    set_camera_connection_event_callback_fn set_camera_connection_event_callback;
     get_version_str_fn get_version_str;
 };
 

@@ -1,6 +1,6 @@
-#include "camera_sdk/call_gate.h"
+#include "platform/call_gate.h"
 
-namespace camera_sdk {
+namespace platform {
 
 bool Call_gate::enter()
 {
@@ -37,4 +37,4 @@ void Call_gate::open()
     closing_ = false;
 }
 
-}  // namespace camera_sdk
+}  // namespace platform

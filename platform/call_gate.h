@@ -1,15 +1,18 @@
-// The calls inside something that is about to go away (the SDK, one camera):
-// closing refuses new calls and waits for those inside before anything they
-// use is released. Thread-safe.
+// The calls inside something that is about to go away (the SDK, a camera, a
+// device): closing refuses new calls and waits for those inside before
+// anything they use is released. Thread-safe.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
 
-namespace camera_sdk {
+namespace platform {
 
 class Call_gate {
 public:
+    // A gate made closed takes no call until open().
+    explicit Call_gate(bool open = true) : closing_(!open) {}
+
     // False once closing began; otherwise the caller must leave().
     bool enter();
     void leave();
@@ -25,7 +28,7 @@ private:
     std::mutex mutex_;
     std::condition_variable left_;
     int inside_ = 0;
-    bool closing_ = false;
+    bool closing_;
 };
 
 // A call's stay inside a gate.
@@ -46,4 +49,4 @@ private:
     bool entered_;
 };
 
-}  // namespace camera_sdk
+}  // namespace platform
