@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace sim::legacy::bus {
 namespace {
@@ -27,8 +29,11 @@ struct Listener {
     void* context;
 };
 
+// Heard only by those listening when it happened: one who listens later
+// hears nothing that was queued before.
 struct Plug_event {
-    int interface_type, event, port;
+    int event, port;
+    std::vector<int> listeners;
 };
 
 // Thread contract: mutex guards every member; listeners run on thread without it.
@@ -66,10 +71,11 @@ Racked* find(Rack& r, const Legacy_camera* camera) {
 
 // With the lock held: tell the library's listeners, if it has any.
 void announce(Rack& r, const Racked& camera, int event) {
-    const bool heard = std::any_of(r.listeners.begin(), r.listeners.end(),
-                                   [&](const auto& l) { return l.second.interface_type == camera.interface_type; });
-    if (!heard) return;
-    r.events.push_back({camera.interface_type, event, camera.port});
+    std::vector<int> ids;
+    for (const auto& [id, listener] : r.listeners)
+        if (listener.interface_type == camera.interface_type) ids.push_back(id);
+    if (ids.empty()) return;
+    r.events.push_back({event, camera.port, std::move(ids)});
     r.changed.notify_all();
 }
 
@@ -81,12 +87,9 @@ void deliver(std::uint64_t generation) {
             r.changed.wait(lock);
             continue;
         }
-        const Plug_event event = r.events.front();
+        const Plug_event event = std::move(r.events.front());
         r.events.pop_front();
-        std::vector<int> ids;
-        for (const auto& [id, listener] : r.listeners)
-            if (listener.interface_type == event.interface_type) ids.push_back(id);
-        for (int id : ids) {
+        for (int id : event.listeners) {
             const auto found = r.listeners.find(id);
             if (found == r.listeners.end()) continue;
             const Listener listener = found->second;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "legacy_link.h"
+#include "tests/support/barrier.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct Plug_record {
     std::thread::id thread;
     int listener = 0;
     bool unlisten_inside = false;
+    Barrier* hold = nullptr;  // the test acts between two rounds while the call runs
 
     std::vector<std::pair<int, int>> seen() {
         std::lock_guard lock(mutex);
@@ -33,6 +35,10 @@ void record(int event, int port, void* context) {
         std::lock_guard lock(plugs->mutex);
         plugs->events.emplace_back(event, port);
         plugs->thread = std::this_thread::get_id();
+    }
+    if (plugs->hold) {
+        plugs->hold->arrive_and_wait();
+        plugs->hold->arrive_and_wait();
     }
     if (plugs->unlisten_inside) kx_sim_legacy_link_unlisten(plugs->listener);
 }
@@ -162,6 +168,31 @@ TEST_F(Rack, ListenerMayLeaveFromInsideItsCall) {
     EXPECT_TRUE(eventually([&] { return later.seen().size() == 1; }));
     kx_sim_legacy_link_unlisten(later.listener);
     EXPECT_EQ(plugs.seen().size(), 1u);
+}
+
+// The listener leaves only after an unplug was queued for it and a new one
+// joined: the new one must not hear that unplug.
+TEST_F(Rack, ANewListenerHearsNothingFromBeforeItListened) {
+    auto* camera = make(KX_SIM_LEGACY_USB);
+    const int port = kx_sim_legacy_camera_port(camera);
+    Barrier inside(2);
+    Plug_record plugs;
+    plugs.unlisten_inside = true;
+    plugs.hold = &inside;
+    plugs.listener = kx_sim_legacy_link_listen(KX_SIM_LEGACY_USB, record, &plugs);
+    ASSERT_EQ(kx_sim_legacy_camera_plug(camera), 1);
+    inside.arrive_and_wait();
+    const int unplugged = kx_sim_legacy_camera_unplug(camera);
+    Plug_record later;
+    later.listener = kx_sim_legacy_link_listen(KX_SIM_LEGACY_USB, record, &later);
+    inside.arrive_and_wait();
+    ASSERT_EQ(unplugged, 1);
+    ASSERT_EQ(kx_sim_legacy_camera_plug(camera), 1);
+    // Events come in order: had the unplug reached it, it would come first.
+    EXPECT_TRUE(eventually([&] { return !later.seen().empty(); }));
+    kx_sim_legacy_link_unlisten(later.listener);
+    EXPECT_EQ(later.seen(), (std::vector<std::pair<int, int>>{{1, port}}));
+    EXPECT_EQ(plugs.seen(), (std::vector<std::pair<int, int>>{{1, port}}));
 }
 
 TEST_F(Rack, LinkOutlivesItsCameraBeingReleased) {
