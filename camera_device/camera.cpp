@@ -36,6 +36,14 @@ void configure(const Transport& t, t_dev* device)
     set(DEV_CHANNEL_DATA, DEV_IOCTL_CHANNEL_ASYNC, 1);
 }
 
+// Tries again as long as it takes: a transport worker that did not stop in
+// time keeps the device open, and the next open of the camera would fail.
+void close_transport_device(const Transport& t, t_dev* device)
+{
+    while (!t.dev_close(device))
+        MODULE_LOG("destroy() - t_dev_close() failed, retrying\n");
+}
+
 // Waits as long as it takes: the record must outlive its acquisition run,
 // which ends once the device is closed.
 void stop_worker(t_thread* worker)
@@ -92,7 +100,7 @@ int destroy(void* handle)
     camera->calls.close();
     camera->slots.close();
     camera->calls.wait_for_calls();
-    t->dev_close(camera->device);
+    close_transport_device(*t, camera->device);
     stop_worker(camera->worker);
     t->driver_device_destroy(camera->device);
     delete camera;

@@ -73,11 +73,14 @@ KX_EXPORT void t_log(const char* file, const char* function, int line, const cha
 /* Devices. */
 KX_EXPORT t_dev* t_driver_device_create(int index);
 KX_EXPORT t_dev* t_driver_device_create_path(const char* path);
-/* Closes the device and releases its record. */
+/* Closes the device (again and again while a worker is late to stop) and
+ * releases its record. */
 KX_EXPORT int t_driver_device_destroy(t_dev* dev);
 KX_EXPORT int t_dev_open(t_dev* dev);
 /* Cancels the requests in flight, waits for them and for callers still inside
- * a read or write (they answer 0), stops the DATA pump, then releases. */
+ * a read or write (they answer 0), stops the DATA pump, then releases. 0 when
+ * a worker did not stop in time: the device stays open and a later close
+ * finishes the job. */
 KX_EXPORT int t_dev_close(t_dev* dev);
 /* Reads one transfer's read length (at most length bytes) into buffer;
  * length above the channel's transfer size is refused. Asynchronous channels

@@ -75,10 +75,10 @@ int t_driver_device_destroy(t_dev* dev)
 {
     if (!dev)
         return 0;
-    t_dev_close(dev);
-    for (usb::Channel& channel : dev->channels)
-        if (channel.worker)
-            return 1;  // a worker that would not stop still uses the record: keep it
+    // A worker that did not stop in time still uses the record and keeps the
+    // device open: close again until it has stopped.
+    while (!t_dev_close(dev))
+        usb::print("[USB.DLL] - t_driver_device_destroy() - t_dev_close() failed, retrying\n");
     usb::page_delete(dev);
     return 1;
 }

@@ -182,6 +182,18 @@ int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled)
     return 1;
 }
 
+int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked)
+{
+    int device = camera ? device_of(camera) : 0;
+    return device && sim::usb_bus::block_submissions(device, 0x80 | sim::data_endpoint, blocked != 0) ? 1 : 0;
+}
+
+int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera)
+{
+    int device = camera ? device_of(camera) : 0;
+    return camera ? sim::usb_bus::blocked_submissions(device) : -1;
+}
+
 int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage)
 {
     if (!camera || damage_of(damage) == sim::Frame_damage::none)

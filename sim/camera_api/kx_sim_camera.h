@@ -65,6 +65,12 @@ KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
 KX_EXPORT int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times);
 /* Non-zero: the stream sends nothing until called again with 0. */
 KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
+/* Non-zero: a DATA request submitted from now on waits inside its submission
+ * (as a transport thread starved of the processor would) until called again
+ * with 0 or the camera is destroyed. 0 when the camera was never plugged in. */
+KX_EXPORT int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked);
+/* DATA request submissions waiting at that block now; -1 for no camera. */
+KX_EXPORT int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */
 KX_EXPORT int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage);
 /* The next frame goes out with only its first units units; the following frame starts at once. */

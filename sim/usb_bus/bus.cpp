@@ -243,6 +243,20 @@ bool hold_control(int device, bool hold)
     return found != nullptr;
 }
 
+bool block_submissions(int device, std::uint8_t endpoint_address, bool block)
+{
+    auto found = find(device);
+    if (found)
+        found->block_submissions(endpoint_address, block);
+    return found != nullptr;
+}
+
+int blocked_submissions(int device)
+{
+    auto found = find(device);
+    return found ? found->blocked_submissions() : 0;
+}
+
 std::vector<Logged_control> control_log(int device)
 {
     auto found = find(device);

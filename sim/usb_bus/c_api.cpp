@@ -101,6 +101,13 @@ int kx_sim_usb_bus_pending_requests(int device, int endpoint_address)
 
 int kx_sim_usb_bus_hold_control(int device, int hold) { return sim::usb_bus::hold_control(device, hold != 0) ? 1 : 0; }
 
+int kx_sim_usb_bus_block_submissions(int device, int endpoint_address, int block)
+{
+    return sim::usb_bus::block_submissions(device, static_cast<std::uint8_t>(endpoint_address), block != 0) ? 1 : 0;
+}
+
+int kx_sim_usb_bus_blocked_submissions(int device) { return sim::usb_bus::blocked_submissions(device); }
+
 int kx_sim_usb_bus_control_count(int device) { return static_cast<int>(sim::usb_bus::control_log(device).size()); }
 
 int kx_sim_usb_bus_control_at(int device, int index, kx_sim_control_setup* setup, void* data, int size)

@@ -37,6 +37,12 @@ KX_EXPORT int kx_sim_usb_bus_device_path(int device, char* buffer, int size);
 KX_EXPORT int kx_sim_usb_bus_pending_requests(int device, int endpoint_address);
 /* Non-zero: control requests stay pending until cancelled, closed or unplugged. */
 KX_EXPORT int kx_sim_usb_bus_hold_control(int device, int hold);
+/* Non-zero: a bulk request submitted to the endpoint address from now on waits
+ * inside its submission until called again with 0 or the device is removed
+ * (one endpoint at a time). */
+KX_EXPORT int kx_sim_usb_bus_block_submissions(int device, int endpoint_address, int block);
+/* Submissions waiting at that block now. */
+KX_EXPORT int kx_sim_usb_bus_blocked_submissions(int device);
 /* Control requests received; control_at fills setup and answers the bytes the host sent (copied up to size). */
 KX_EXPORT int kx_sim_usb_bus_control_count(int device);
 KX_EXPORT int kx_sim_usb_bus_control_at(int device, int index, kx_sim_control_setup* setup, void* data, int size);

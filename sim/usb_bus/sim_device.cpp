@@ -92,6 +92,7 @@ void Sim_device::stop()
             take_off_bus();
         stopping_ = true;
         bus_work_.notify_one();
+        changed_.notify_all();
         signal_completed(lock);
     }
     thread_.join();
@@ -143,6 +144,7 @@ void Sim_device::close(Sim_handle* handle)
 bool Sim_device::submit(Sim_handle* handle, platform::Usb_request& request)
 {
     Lock lock(mutex_);
+    wait_while_blocked(lock, request);
     if (!present_ || handle != open_handle_)
         return false;
     new (request.driver_state) Request_state;
@@ -232,6 +234,37 @@ void Sim_device::hold_control(bool hold)
 {
     std::lock_guard lock(mutex_);
     hold_control_ = hold;
+}
+
+void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block)
+{
+    std::lock_guard lock(mutex_);
+    if (block)
+        blocked_endpoint_ = endpoint_address;
+    else
+        blocked_endpoint_.reset();
+    changed_.notify_all();
+}
+
+int Sim_device::blocked_submissions()
+{
+    std::lock_guard lock(mutex_);
+    return blocked_submissions_;
+}
+
+// The submitting thread is held up here, its request not yet under way, as a
+// thread starved of the processor would be; the lock is let go meanwhile.
+void Sim_device::wait_while_blocked(Lock& lock, platform::Usb_request& request)
+{
+    auto blocked = [&] {
+        return !stopping_ && request.code == platform::usb_request_bulk &&
+               blocked_endpoint_ == header_of(request).endpoint;
+    };
+    if (!blocked())
+        return;
+    ++blocked_submissions_;
+    changed_.wait(lock, [&] { return !blocked(); });
+    --blocked_submissions_;
 }
 
 std::vector<Logged_control> Sim_device::control_log()

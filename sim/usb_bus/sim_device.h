@@ -60,6 +60,8 @@ public:
 
     int pending_requests(std::uint8_t endpoint_address);
     void hold_control(bool hold);
+    void block_submissions(std::uint8_t endpoint_address, bool block);
+    int blocked_submissions();
     std::vector<Logged_control> control_log();
 
     void data_ready() override;
@@ -74,6 +76,7 @@ private:
     using Lock = std::unique_lock<std::mutex>;
     using Queue = std::deque<platform::Usb_request*>;
 
+    void wait_while_blocked(Lock& lock, platform::Usb_request& request);
     void run();
     void perform(Lock& lock, const Work& work);
     bool data_wanted(std::chrono::steady_clock::time_point now) const;
@@ -101,6 +104,8 @@ private:
     std::vector<platform::Usb_request*> to_signal_;  // ended; their events are set once the lock is let go
     bool stopping_ = false;
     bool hold_control_ = false;
+    std::optional<std::uint8_t> blocked_endpoint_;  // bulk submissions to it wait until it is cleared
+    int blocked_submissions_ = 0;                   // submitters waiting there now
     Sim_handle* open_handle_ = nullptr;
     std::deque<Work> work_;
     std::uint64_t work_pushed_ = 0;

@@ -70,6 +70,12 @@ KX_SIM_BUS_API int pending_requests(int device, std::uint8_t endpoint_address);
 KX_SIM_BUS_API bool hold_control(int device, bool hold);
 // Every vendor control request the device received, oldest first.
 KX_SIM_BUS_API std::vector<Logged_control> control_log(int device);
+// While blocked, a bulk request submitted to the endpoint address waits inside
+// its submission until the block is lifted or the device is removed. One
+// endpoint at a time.
+KX_SIM_BUS_API bool block_submissions(int device, std::uint8_t endpoint_address, bool block);
+// Submissions waiting at that block now.
+KX_SIM_BUS_API int blocked_submissions(int device);
 
 // Requests refused because their transfer header was malformed, since the process started.
 KX_SIM_BUS_API int header_faults();

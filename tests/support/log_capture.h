@@ -70,14 +70,18 @@ public:
         return texts;
     }
 
+    // Whether a line of the module contains part.
+    bool has(std::string_view module_id, std::string_view part) const
+    {
+        auto texts = texts_of(module_id);
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    }
+
     // Waits (generously) until a line of the module contains part.
     bool wait_for(std::string_view module_id, std::string_view part) const
     {
-        return eventually([&] {
-            auto texts = texts_of(module_id);
-            return std::any_of(texts.begin(), texts.end(),
-                               [&](const std::string& text) { return text.find(part) != std::string::npos; });
-        });
+        return eventually([&] { return has(module_id, part); });
     }
 
 private:
