@@ -58,13 +58,7 @@ float Image_pump::rate() const {
 
 void Image_pump::pump(std::shared_ptr<Interface_state> state, std::shared_ptr<Run> run) {
     std::uint32_t last_frame = 0;
-    for (;;) {
-        {
-            std::lock_guard lock(run->mutex);
-            if (run->stop) return;
-        }
-        take_image(*state, *run, last_frame);
-    }
+    while (!run->stopping()) take_image(*state, *run, last_frame);
 }
 
 void Image_pump::take_image(Interface_state& state, Run& run, std::uint32_t& last_frame) {
@@ -97,6 +91,9 @@ void Image_pump::take_image(Interface_state& state, Run& run, std::uint32_t& las
     common->SetPendingPoolImage(image);
     ++run.taken;
     state.images.call(static_cast<void*>(image));
+    // Stopped from the image callback: the run is over, and a pending event now
+    // would reach whoever listens after a reopen, for an image that is gone.
+    if (run.stopping()) return;
     state.raise(CAMERA_EVENT_IMAGE_PENDING, info.frame);
 }
 

@@ -41,6 +41,11 @@ private:
         bool stop = false;
         std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
         std::atomic<std::uint32_t> taken{0};
+
+        bool stopping() {
+            std::lock_guard lock(mutex);
+            return stop;
+        }
     };
     struct Running {
         std::shared_ptr<Run> run;
