@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -18,14 +19,18 @@ namespace {
 
 constexpr int reply_size = 1024;
 
-// Thread contract: `control` serialises start and stop (the thread object and
-// `startable`); `callbacks` guards the callback pointers and contexts; `stopped`
-// is read by the thread.
+// Each start begins a run of its own, and a thread listens only while its run
+// is the current one: a thread a close had to leave running (it was the
+// closing thread) never listens beside the thread of a later start.
+// Thread contract: `control` serialises start and stop (the thread object,
+// `startable` and `last_run`); `callbacks` guards the callback pointers and
+// contexts; `current_run` (0: none) is read and ended by the threads too.
 struct Hotplug {
     std::mutex control;
     bool startable = false;
     std::thread thread;
-    std::atomic<bool> stopped{true};
+    std::uint64_t last_run = 0;
+    std::atomic<std::uint64_t> current_run{0};
 
     std::mutex callbacks;
     kx_camera_connect_callback connect = nullptr;
@@ -71,11 +76,20 @@ void report_removal(Hotplug& state, const std::string& device_id)
         callback(serial_number.c_str(), context);
 }
 
-// Runs inside the SDK, which a close then unloads only after the loop has ended.
-void camera_connect_disconnect_loop(Hotplug& state)
+// Ends the run unless a stop or a later start has already replaced it.
+void end_run(Hotplug& state, std::uint64_t run)
+{
+    state.current_run.compare_exchange_strong(run, 0);
+}
+
+// Runs inside the SDK: a close made on another thread unloads nothing before
+// the loop has ended, and one made from a callback here ends the run, so the
+// loop calls the module no more.
+void camera_connect_disconnect_loop(Hotplug& state, std::uint64_t run)
 {
     Sdk_call inside;
-    while (inside && !state.stopped) {
+    auto listening = [&] { return state.current_run == run; };
+    while (inside && listening()) {
         KX_INFO(" Listening for connects and disconnects");
         char reply[reply_size] = {};
         auto wait = main_api().kx_device_module_get_data;
@@ -83,10 +97,10 @@ void camera_connect_disconnect_loop(Hotplug& state)
                           : KX_ERROR_MEMORY_DEALLOCATE;
         if (status) {
             KX_ERROR("ORU_MID_GRADE_CAMERA_DEVICE module connect_disconnect command failed with error %d", status);
-            state.stopped = true;
+            end_run(state, run);
             break;
         }
-        if (state.stopped) {
+        if (!listening()) {
             KX_INFO("Breaking out of connect_disconnect loop");
             break;
         }
@@ -119,11 +133,12 @@ void start_connect_disconnect_thread_if_not_started()
 {
     auto& state = hotplug();
     std::lock_guard lock(state.control);
-    if (!state.startable || !state.stopped)
+    if (!state.startable || state.current_run != 0)
         return;
     join_ended_thread(state.thread);
-    state.stopped = false;
-    state.thread = std::thread(camera_connect_disconnect_loop, std::ref(state));
+    std::uint64_t run = ++state.last_run;
+    state.current_run = run;
+    state.thread = std::thread(camera_connect_disconnect_loop, std::ref(state), run);
 }
 
 }  // namespace
@@ -165,7 +180,7 @@ int stop_connect_disconnect_thread_if_started()
     auto& state = hotplug();
     std::unique_lock lock(state.control);
     state.startable = false;
-    if (state.stopped.exchange(true)) {
+    if (state.current_run.exchange(0) == 0) {
         join_ended_thread(state.thread);  // it ended by itself
         return 0;
     }

@@ -1,5 +1,8 @@
 // Connect and disconnect callbacks on the hot-plug thread.
 #include "scripted_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,74 @@ struct Plug_events {
     std::vector<Event> events;
     std::function<void()> on_disconnect;
 };
+
+// A connect callback that closes the SDK and then stays inside until let go.
+// Thread contract: connected() runs on the hot-plug thread, the rest on the
+// test's; the fields are read and written under the mutex.
+class Held_closer : public std::enable_shared_from_this<Held_closer> {
+public:
+    static void connected(const char*, int, void* context)
+    {
+        auto self = static_cast<Held_closer*>(context)->shared_from_this();  // the test may end first
+        int status = kx_camera_close_sdk();
+        std::unique_lock lock(self->mutex_);
+        self->close_status_ = status;
+        self->changed_.notify_all();
+        self->changed_.wait(lock, [&] { return self->let_go_; });
+    }
+
+    // The status of the close, once the callback made it; -1 when none came in time.
+    int wait_for_close()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return close_status_ != -1; });
+        return close_status_;
+    }
+
+    void let_go()
+    {
+        std::lock_guard lock(mutex_);
+        let_go_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int close_status_ = -1;
+    bool let_go_ = false;
+};
+
+// Lets a held callback go however the test leaves.
+struct Let_go_at_exit {
+    Held_closer& closer;
+    ~Let_go_at_exit() { closer.let_go(); }
+};
+
+// Closes the SDK on a second thread and tells whether it ended in time. A close
+// that is still waiting then gets plug events until it ends: they wake a thread
+// left listening, which then sees the SDK closing.
+bool sdk_closes_in_time()
+{
+    std::mutex mutex;
+    std::condition_variable closed_changed;
+    bool closed = false;
+    std::thread closer([&] {
+        kx_camera_close_sdk();
+        std::lock_guard lock(mutex);
+        closed = true;
+        closed_changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    bool in_time = closed_changed.wait_for(lock, std::chrono::seconds(20), [&] { return closed; });
+    while (!closed) {
+        scripted_hotplug(0, "dev1");
+        closed_changed.wait_for(lock, std::chrono::seconds(1), [&] { return closed; });
+    }
+    lock.unlock();
+    closer.join();
+    return in_time;
+}
 
 class Hotplug : public ::testing::Test {
 protected:
@@ -259,6 +330,44 @@ TEST_F(Hotplug, CloseSdkFromInsideTheConnectCallback)
     EXPECT_TRUE(hotplug_thread_idle());
     ASSERT_EQ(events.count(), 1u) << "the arrival the closed SDK had reported came again";
     EXPECT_EQ(events.events[0].serial_number, "SN002");
+}
+
+// The hot-plug thread that closed the SDK is still inside its callback while the
+// SDK opens again and a new callback starts a new thread: once the callback
+// returns, the old thread ends instead of listening beside the new one, and the
+// next close releases the one thread that listens.
+TEST_F(Hotplug, ThreadThatClosedTheSdkEndsWhenTheSdkReopensMeanwhile)
+{
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    auto held = std::make_shared<Held_closer>();
+    Let_go_at_exit let_go{*held};
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_closer::connected, held.get()), 0);
+    scripted_add_device("dev1");
+    scripted_hotplug(1, "dev1");
+    ASSERT_EQ(held->wait_for_close(), 0);
+
+    Plug_events events;
+    ASSERT_EQ(kx_camera_open_sdk(), 0);
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Plug_events::connected, &events), 0);
+    ASSERT_TRUE(hotplug_thread_idle()) << "the new thread does not listen";
+    Log_capture log;
+    held->let_go();
+    // The old thread either leaves its loop or comes back to listen beside the new one.
+    auto old_thread_left = [&] { return log.has("KEXON_ORU_CAMERA_SDK", "Leaving  connect_disconnect thread function"); };
+    ASSERT_TRUE(eventually([&] { return old_thread_left() || scripted_hotplug_listeners() == 2; }));
+    EXPECT_TRUE(old_thread_left()) << "the thread that closed the SDK listens again";
+    EXPECT_EQ(scripted_hotplug_listeners(), 1);
+
+    scripted_add_device("dev2");
+    scripted_set_device_reply("dev2", "sernum", "SN002");
+    scripted_hotplug(1, "dev2");
+    ASSERT_TRUE(eventually([&] { return events.count() == 1; }));
+    EXPECT_EQ(events.events[0].serial_number, "SN002");
+
+    int releases = scripted_hotplug_releases();
+    EXPECT_TRUE(sdk_closes_in_time()) << "the close waited for a thread it did not release";
+    EXPECT_EQ(scripted_hotplug_releases(), releases + 1);
+    EXPECT_EQ(scripted_hotplug_listeners(), 0);
 }
 
 TEST_F(Hotplug, DiscoveryAndArrivalNeverOpenOneDeviceAtOnce)
