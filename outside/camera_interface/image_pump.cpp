@@ -33,14 +33,16 @@ Image_pump::Running Image_pump::take_running() {
 
 void Image_pump::end(Running running) {
     if (!running.run) return;
+    const bool from_its_callback = running.thread.get_id() == std::this_thread::get_id();
     {
         std::lock_guard lock(running.run->mutex);
         running.run->stop = true;
+        running.run->stopped_from_its_callback = from_its_callback;
     }
     running.run->stopped.notify_all();
     kx_sim_legacy_link_interrupt(state_->link.get());
-    if (running.thread.get_id() == std::this_thread::get_id())
-        running.thread.detach();  // stopped from one of its own callbacks: it ends when the callback returns
+    if (from_its_callback)
+        running.thread.detach();  // it ends when the callback returns
     else
         running.thread.join();
 }
@@ -91,9 +93,10 @@ void Image_pump::take_image(Interface_state& state, Run& run, std::uint32_t& las
     common->SetPendingPoolImage(image);
     ++run.taken;
     state.images.call(static_cast<void*>(image));
-    // Stopped from the image callback: the run is over, and a pending event now
-    // would reach whoever listens after a reopen, for an image that is gone.
-    if (run.stopping()) return;
+    // Stopped from the image callback: nobody waits for this run any more, and
+    // a pending event now would reach whoever listens after a reopen, for an
+    // image that is gone.
+    if (run.ended_by_its_callback()) return;
     state.raise(CAMERA_EVENT_IMAGE_PENDING, info.frame);
 }
 

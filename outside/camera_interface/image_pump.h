@@ -39,12 +39,17 @@ private:
         std::mutex mutex;
         std::condition_variable stopped;
         bool stop = false;
+        bool stopped_from_its_callback = false;
         std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
         std::atomic<std::uint32_t> taken{0};
 
         bool stopping() {
             std::lock_guard lock(mutex);
             return stop;
+        }
+        bool ended_by_its_callback() {
+            std::lock_guard lock(mutex);
+            return stopped_from_its_callback;
         }
     };
     struct Running {

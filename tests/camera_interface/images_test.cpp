@@ -170,13 +170,25 @@ void stop_from_inside(void*, void* context) {
     stopper->done = true;
 }
 
-TEST_P(Images, StopFromInsideTheImageCallbackReturns) {
+// The run stopped from its callback raises no pending event after it: a
+// listener of a later run would take it for an image that is gone.
+TEST_P(Images, StopFromInsideTheImageCallbackReturnsAndThatRunRaisesNothingMore) {
     open();
+    Handled handled;
+    object->SetEventCallback(count_event, &handled);
+    object->EnableEvents(11);
     Stopper stopper{object, exports.get(), false};
     object->SetImageCallback(stop_from_inside, &stopper);
     start();
     EXPECT_TRUE(eventually([&] { return stopper.done.load(); }));
     EXPECT_EQ(control->stops, 1);
+
+    // A stop from here returns after its run's last event.
+    object->SetImageCallback(count_image, &handled);
+    start();
+    EXPECT_TRUE(eventually([&] { return handled.images >= 2; }));
+    ASSERT_EQ(object->Stop(), 0u);
+    EXPECT_EQ(handled.pending_events, handled.images);
 }
 
 TEST_P(Images, DestroyFromInsideTheImageCallbackReturns) {
