@@ -1,13 +1,13 @@
 // Frames through the camera device module from a simulated camera streaming as
 // fast as the reader takes them, beside memcpy of the same frame bytes.
 #include "kx_module_interface.h"
+#include "memcpy_baseline.h"
 #include "platform/dynamic_library.h"
 #include "sim/camera_api/kx_sim_camera.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -86,12 +86,7 @@ void BM_frames_2048_12bit_packed(benchmark::State& state) { frames_through_modul
 
 void BM_memcpy_frame(benchmark::State& state)
 {
-    std::vector<std::uint8_t> from(frame_bytes, 1), to(frame_bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), frame_bytes);
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_bytes));
+    bench::copy_each_iteration(state, frame_bytes);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 

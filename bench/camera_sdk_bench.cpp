@@ -6,6 +6,7 @@
 // and a command's round trip (kx_camera_get_exposure_time): median and 99th
 // percentile.
 #include "camera_stack.h"
+#include "memcpy_baseline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,12 +83,7 @@ void BM_polling(benchmark::State& state, Frame_format format)
 
 void BM_memcpy(benchmark::State& state, Frame_format format)
 {
-    std::vector<char> from(format.frame_bytes(), 1), to(format.frame_bytes(), 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * format.frame_bytes()));
+    bench::copy_each_iteration(state, format.frame_bytes());
     state.SetItemsProcessed(state.iterations());
 }
 

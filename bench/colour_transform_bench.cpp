@@ -2,6 +2,7 @@
 // without the sRGB table, beside memcpy of the same input bytes and OpenCV's
 // cv::transform of the same 16-bit pixels. Read the results as ratios.
 #include "legacy_sdk/colour/color_transform_dispatch.h"
+#include "memcpy_baseline.h"
 #include "legacy_sdk/colour/color_transform_matrix.h"
 #include "platform/cpu_features.h"
 
@@ -9,7 +10,6 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -87,13 +87,7 @@ void colour_transform(benchmark::State& state)
 
 void memcpy_of_the_input(benchmark::State& state)
 {
-    const Colour_image& source = image();
-    std::vector<std::uint16_t> copy(source.interleaved.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), source.interleaved.data(), copy.size() * sizeof(std::uint16_t));
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copy_each_iteration(state, image().interleaved.size() * sizeof(std::uint16_t));
     count_pixels(state);
 }
 

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "camera_manager/oru_camera_manager.h"
+#include "memcpy_baseline.h"
 #include "sim/legacy_camera/kx_sim_legacy_camera.h"
 
 namespace {
@@ -140,13 +140,8 @@ void colour_to_callback(benchmark::State& state) { camera_to_callback(state, tru
 
 void memcpy_image(benchmark::State& state)
 {
-    std::vector<std::uint8_t> from(image_bytes, 1), to(image_bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), image_bytes);
-        benchmark::ClobberMemory();
-    }
+    bench::copy_each_iteration(state, image_bytes);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image_bytes));
 }
 
 }  // namespace

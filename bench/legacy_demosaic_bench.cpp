@@ -2,6 +2,7 @@
 // (interleaved and planar), the AVX2 form, OpenCV's bilinear Bayer-to-BGR
 // conversion of the same mosaic, and memcpy of the 6 output bytes per pixel.
 #include "legacy_sdk/demosaic/demosaic.h"
+#include "memcpy_baseline.h"
 #include "platform/cpu_features.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -83,12 +83,7 @@ void BM_opencv_bayer_to_bgr_16bit(benchmark::State& state)
 
 void BM_memcpy_colour_output(benchmark::State& state)
 {
-    const Samples from(3 * pixels, 1);
-    Samples to(3 * pixels);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), 3 * pixels * sizeof(std::uint16_t));
-        benchmark::DoNotOptimize(to.data());
-    }
+    bench::copy_each_iteration(state, 3 * pixels * sizeof(std::uint16_t));
     count_pixels(state);
 }
 

@@ -1,6 +1,7 @@
 // The legacy post-processing steps on one thread at 4096 x 3072, each beside
 // memcpy of the image's bytes (2 per pixel), all counted in pixels per second.
 #include "legacy_sdk/post_processing/binning.h"
+#include "memcpy_baseline.h"
 #include "legacy_sdk/post_processing/frame_average.h"
 #include "legacy_sdk/post_processing/sub_image.h"
 #include "legacy_sdk/post_processing/tap_luts.h"
@@ -39,12 +40,7 @@ void count_pixels(benchmark::State& state)
 
 void BM_memcpy_image(benchmark::State& state)
 {
-    const Samples from = random_samples(pixels, 0xFFFF, 1);
-    Samples to(pixels);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), pixels * sizeof(std::uint16_t));
-        benchmark::DoNotOptimize(to.data());
-    }
+    bench::copy_each_iteration(state, pixels * sizeof(std::uint16_t));
     count_pixels(state);
 }
 

@@ -1,12 +1,12 @@
 // TapBalance::TranslatePixels on a 4096 x 3072 16-bit 4-tap image at 12 and
 // 16 bits per pixel, beside memcpy of the same bytes.
 #include "legacy_sdk/tap_balance/tap_balance.h"
+#include "memcpy_baseline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -61,15 +61,8 @@ void translate_pixels(benchmark::State& state)
 
 void copy_image(benchmark::State& state)
 {
-    std::vector<std::uint16_t> source = test_image();
-    std::vector<std::uint16_t> target(pixels);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), pixels * 2);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copy_each_iteration(state, pixels * 2);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pixels * 2));
 }
 
 }  // namespace

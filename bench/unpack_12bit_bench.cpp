@@ -3,6 +3,7 @@
 // working buffer), for every form this processor runs, beside memcpy of the
 // same input bytes. Bytes per second count the packed input.
 #include "camera_device/unpack_12bit.h"
+#include "memcpy_baseline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,15 +32,7 @@ void report(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packed_bytes));
 }
 
-void BM_memcpy_packed_frame(benchmark::State& state)
-{
-    std::vector<std::uint16_t> from = packed_frame(), to(packed_words, 1);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), packed_bytes);
-        benchmark::ClobberMemory();
-    }
-    report(state);
-}
+void BM_memcpy_packed_frame(benchmark::State& state) { bench::copy_each_iteration(state, packed_bytes); }
 
 void BM_unpack_frame(benchmark::State& state, camera_device::Unpack_12bit_fn unpack)
 {
