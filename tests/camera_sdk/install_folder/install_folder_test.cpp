@@ -50,7 +50,7 @@ TEST_P(InstallFolder, TheSdkCopiedThereFindsItsDeviceModuleAndTheCamera)
     const fs::path probe = folder / "kx_install_folder_probe.exe";
     intptr_t status = _wspawnl(_P_WAIT, probe.c_str(), probe.c_str(), nullptr);
     fs::current_path(before);
-    EXPECT_EQ(status, 0) << "the copy opened no camera (-1: the program did not start)";
+    EXPECT_EQ(status, 0) << (status == -1 ? "the program did not start" : "the copy found no camera");
     fs::remove_all(root);
 }
 
