@@ -28,6 +28,10 @@ bool is_directory(const std::string& path);
 // directory exists afterwards.
 bool create_directories(const std::string& path);
 
+// Removes a regular file; anything else (a directory, a device) stays. True
+// when the file was removed.
+bool remove_regular_file(const std::string& path);
+
 // folder, the platform's path separator ("\\" on Windows, "/" elsewhere), name.
 std::string join_path(const std::string& folder, const std::string& name);
 

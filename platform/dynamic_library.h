@@ -21,9 +21,10 @@ extern const char* const path_separators;
 // "<base>.<module_extension>": the file name under which a module is installed.
 std::string module_file_name(std::string_view base);
 
-// Loads a library. A path is loaded as given; a bare file name resolves as on a
-// Windows install: a module of that name already loaded, then the directory of
-// the module calling this, then the system search. Null on failure.
+// Loads a library. A path is loaded from its absolute form; a bare file name
+// resolves as on a Windows install: a module of that name already loaded, then
+// the directory of the module calling this, then the system search, which
+// never looks in the current directory. Null on failure.
 LibraryHandle load_library(const char* name);
 
 // Releases one load of a library. False when the platform refuses, including

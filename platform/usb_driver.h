@@ -26,6 +26,10 @@ constexpr std::uint32_t usb_request_control = 0x220020;  // control transfer on 
 constexpr std::uint32_t usb_request_bulk = 0x220024;     // bulk or interrupt transfer on the header's endpoint
 constexpr std::uint32_t usb_request_bus_speed = 0x22004C;
 
+// How long a request without a time-out of its own (a control transfer, the
+// bus speed) may take before it is cancelled.
+constexpr std::uint32_t usb_request_timeout_milliseconds = 5000;
+
 // The header in front of every request's data (little-endian, packed).
 #pragma pack(push, 1)
 struct Usb_transfer_header {
@@ -79,9 +83,12 @@ struct Usb_driver {
     // How a submitted request stands; bytes is set when it has ended.
     Usb_outcome (*result)(Usb_device* device, Usb_request& request, std::uint32_t& bytes);
     // Ends a request that is under way (it fails) and returns once it has ended;
-    // nothing for one that already has. May consume the event's signal.
+    // nothing for one that already has, or that the driver refused. May run
+    // while another thread submits the same request, and returns all the same.
+    // May consume the event's signal.
     void (*cancel)(Usb_device* device, Usb_request& request);
-    // The bus speed: 1 USB 1.x, 2 USB 2.0, 4 USB 3.0; 0 when it cannot be read.
+    // The bus speed: 1 USB 1.x, 2 USB 2.0, 4 USB 3.0; 0 when it cannot be read
+    // within usb_request_timeout_milliseconds.
     std::uint32_t (*bus_speed)(Usb_device* device);
     // Closes the path; no request on it may still be under way.
     void (*close)(Usb_device* device);

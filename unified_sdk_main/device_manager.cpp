@@ -1,10 +1,11 @@
 #include "unified_sdk_main/device_manager.h"
 
+#include "platform/directory.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 namespace kx {
@@ -96,7 +97,8 @@ void Device_manager::discover_module_callback(void* context, const char* file_na
 void Device_manager::process_module(const std::string& directory, const char* file_name)
 {
     // Loaded from where it was found: a bare name could resolve to another file.
-    std::string path = (std::filesystem::path(directory) / file_name).string();
+    // Joined as 8-bit text: the folder stays as the system named it.
+    std::string path = platform::join_path(directory, file_name);
     const Kernel_services& kernel = binding_.services();
     void* probe = kernel.load_module(path.c_str());
     if (!probe)

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t vendor_request_size = 8192;
 constexpr int max_vendor_data = static_cast<int>(vendor_request_size - platform::usb_transfer_header_size);
-constexpr std::uint32_t vendor_timeout_milliseconds = 5000;
 constexpr int send_chunk = 2048;
 
 platform::Usb_transfer_header control_header(int recipient, int direction, int request, int value, int index,
@@ -58,7 +57,7 @@ int oru_usb_send_vendor_cmd(t_dev& dev, int recipient, int direction, int reques
         return 0;
     std::uint32_t bytes = 0;
     platform::Usb_outcome outcome = platform::Usb_outcome::pending;
-    while (outcome == platform::Usb_outcome::pending && done.wait(vendor_timeout_milliseconds))
+    while (outcome == platform::Usb_outcome::pending && done.wait(platform::usb_request_timeout_milliseconds))
         outcome = dev.driver->result(dev.handle, control, bytes);
     if (outcome == platform::Usb_outcome::pending) {
         dev.driver->cancel(dev.handle, control);

@@ -1,7 +1,6 @@
 #include "image_files/output_file.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/directory.h"
 
 namespace oru {
 
@@ -40,8 +39,8 @@ void Output_file::discard()
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     // Only a regular file is ours to remove: a device such as /dev/full stays.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
+    // The path goes to the system as the caller gave it, 8-bit text unchanged.
+    platform::remove_regular_file(path_);
 }
 
 }  // namespace oru

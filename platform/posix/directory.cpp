@@ -88,6 +88,12 @@ bool create_directories(const std::string& path)
     return mkdir(path.c_str(), 0777) == 0 || is_directory(path);
 }
 
+bool remove_regular_file(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0;
+}
+
 std::string join_path(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 std::string system_local_app_data_folder()

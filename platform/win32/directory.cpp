@@ -1,40 +1,13 @@
 #include "platform/directory.h"
 
+#include "platform/win32/narrow_text.h"
+
 #include <windows.h>
 #include <shlobj.h>
-
-#include <vector>
 
 namespace platform {
 
 namespace {
-
-std::wstring widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-// False when the name has no exact 8-bit form in the current code page.
-bool narrow(const wchar_t* wide, std::string& text)
-{
-    if (!*wide)
-        return false;
-    BOOL lossy = FALSE;
-    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (length <= 1 || lossy)
-        return false;
-    std::vector<char> buffer(static_cast<size_t>(length));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, buffer.data(), length, nullptr, nullptr);
-    text.assign(buffer.data());
-    return true;
-}
 
 EntryKind kind_of(DWORD attributes)
 {
@@ -63,7 +36,8 @@ bool list_directory(const std::string& directory,
         return false;
     do {
         std::string name;
-        if (narrow(entry.cFileName, name) || narrow(entry.cAlternateFileName, name))
+        if (narrow_exact(entry.cFileName, ansi_code_page(), name) ||
+            narrow_exact(entry.cAlternateFileName, ansi_code_page(), name))
             visit(name, kind_of(entry.dwFileAttributes));
         else
             visit("?", EntryKind::none);
@@ -119,14 +93,21 @@ bool create_directories(const std::string& path)
     return CreateDirectoryA(path.c_str(), nullptr) || is_directory(path);
 }
 
+bool remove_regular_file(const std::string& path)
+{
+    DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) && DeleteFileA(path.c_str());
+}
+
 std::string join_path(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
 std::string system_local_app_data_folder()
 {
-    char path[MAX_PATH + 1] = {};
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+    wchar_t path[MAX_PATH + 1] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
         return {};
-    return path;
+    return narrow_path(path);
 }
 
 }  // namespace platform

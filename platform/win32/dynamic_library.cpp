@@ -1,5 +1,8 @@
 #include "platform/dynamic_library.h"
 
+#include "platform/directory.h"
+#include "platform/win32/narrow_text.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -19,17 +22,22 @@ LibraryHandle load_library(const char* name)
     if (!name || !*name)
         return nullptr;
     std::string_view text(name);
-    if (text.find_first_of("\\/") != std::string_view::npos)
-        return LoadLibraryExA(name, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (GetModuleHandleA(name))
-        return LoadLibraryA(name);
-    std::string beside = module_directory(this_module());
-    if (!beside.empty()) {
-        std::string path = beside + "\\" + name;
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (text.find_first_of("\\/:") != std::string_view::npos) {
+        // The altered search order is defined for absolute paths only.
+        std::string path = absolute_path(name);
+        return path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
-    return LoadLibraryA(name);
+    if (!GetModuleHandleA(name)) {
+        std::string beside = module_directory(this_module());
+        if (!beside.empty()) {
+            std::string path = beside + "\\" + name;
+            if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+                return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        }
+    }
+    // The system's search without the current directory, where anyone may
+    // have put a library of that name.
+    return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
 bool free_library(LibraryHandle library)
@@ -46,15 +54,16 @@ void* find_symbol(LibraryHandle library, const char* name)
 
 std::string module_path(LibraryHandle library)
 {
-    std::string path(MAX_PATH, '\0');
+    // Wide, then 8-bit: the 8-bit call answers "?" for letters outside the code page.
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path.data(),
+        DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library), path.data(),
                                           static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return narrow_path(path);
         }
         path.resize(path.size() * 2);  // truncated: ask again with more room
     }

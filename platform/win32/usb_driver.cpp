@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,11 +12,21 @@ namespace platform {
 
 namespace {
 
-static_assert(sizeof(OVERLAPPED) <= sizeof(Usb_request::driver_state));
+// What a request keeps in its driver state: the OVERLAPPED and how far its
+// submit has come, so that a cancel never waits for a request the driver refused.
+struct Request_state {
+    OVERLAPPED overlapped;
+    long phase;  // one of Phase, read and written through std::atomic_ref
+};
+
+enum Phase : long { idle, submitting, under_way };
+
+static_assert(sizeof(Request_state) <= sizeof(Usb_request::driver_state));
+static_assert(alignof(Request_state) <= alignof(Usb_request));
 
 HANDLE file_of(Usb_device* device) { return reinterpret_cast<HANDLE>(device); }
 
-OVERLAPPED& overlapped_of(Usb_request& request) { return *reinterpret_cast<OVERLAPPED*>(request.driver_state); }
+Request_state& state_of(Usb_request& request) { return *reinterpret_cast<Request_state*>(request.driver_state); }
 
 GUID to_guid(const Usb_guid& guid)
 {
@@ -71,19 +82,24 @@ Usb_device* open(const char* path)
 
 bool submit(Usb_device* device, Usb_request& request)
 {
-    OVERLAPPED& overlapped = overlapped_of(request);
-    overlapped = OVERLAPPED{};
-    overlapped.hEvent = request.event->native_handle();
-    if (DeviceIoControl(file_of(device), request.code, request.buffer, request.length, request.buffer,
-                        request.length, nullptr, &overlapped))
-        return true;
-    return GetLastError() == ERROR_IO_PENDING;
+    Request_state& state = state_of(request);
+    std::atomic_ref<long> phase(state.phase);
+    phase.store(submitting);
+    state.overlapped = OVERLAPPED{};
+    state.overlapped.hEvent = request.event->native_handle();
+    bool accepted = DeviceIoControl(file_of(device), request.code, request.buffer, request.length, request.buffer,
+                                    request.length, nullptr, &state.overlapped) ||
+                    GetLastError() == ERROR_IO_PENDING;
+    // A refused request keeps the pending mark the system put in the
+    // OVERLAPPED before the driver refused it: only this phase tells.
+    phase.store(accepted ? under_way : idle);
+    return accepted;
 }
 
 Usb_outcome result(Usb_device* device, Usb_request& request, std::uint32_t& bytes)
 {
     DWORD transferred = 0;
-    if (GetOverlappedResult(file_of(device), &overlapped_of(request), &transferred, FALSE)) {
+    if (GetOverlappedResult(file_of(device), &state_of(request).overlapped, &transferred, FALSE)) {
         bytes = transferred;
         return Usb_outcome::succeeded;
     }
@@ -92,12 +108,23 @@ Usb_outcome result(Usb_device* device, Usb_request& request, std::uint32_t& byte
 
 void cancel(Usb_device* device, Usb_request& request)
 {
-    OVERLAPPED& overlapped = overlapped_of(request);
-    CancelIoEx(file_of(device), &overlapped);
-    // Not GetOverlappedResult(TRUE): another thread waiting on the same
-    // auto-reset event may take its signal, and that wait would never end.
-    while (!HasOverlappedIoCompleted(&overlapped))
-        WaitForSingleObject(overlapped.hEvent, 10);
+    Request_state& state = state_of(request);
+    std::atomic_ref<long> phase(state.phase);
+    for (;;) {
+        long now = phase.load();
+        if (now == idle)
+            return;  // never submitted, or refused: nothing is under way
+        if (now == under_way) {
+            if (HasOverlappedIoCompleted(&state.overlapped))
+                return;
+            // Asked again at every turn: the first try may have come while
+            // another thread was still submitting it.
+            CancelIoEx(file_of(device), &state.overlapped);
+        }
+        // Not GetOverlappedResult(TRUE): another thread waiting on the same
+        // auto-reset event may take its signal, and that wait would never end.
+        WaitForSingleObject(request.event->native_handle(), 10);
+    }
 }
 
 std::uint32_t bus_speed(Usb_device* device)
@@ -113,6 +140,9 @@ std::uint32_t bus_speed(Usb_device* device)
                          nullptr, &overlapped) &&
         GetLastError() != ERROR_IO_PENDING)
         return 0;
+    if (WaitForSingleObject(overlapped.hEvent, usb_request_timeout_milliseconds) != WAIT_OBJECT_0)
+        CancelIoEx(file_of(device), &overlapped);
+    // The request writes into this frame: its end is awaited even after a cancel.
     if (!GetOverlappedResult(file_of(device), &overlapped, &transferred, TRUE))
         return 0;
     return speed;

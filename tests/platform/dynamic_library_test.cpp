@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const std::string logger_file = platform::module_file_name("kexon_oru_logger");
@@ -40,6 +42,26 @@ TEST(DynamicLibrary, MissingFilesAndEmptyNamesFail)
     EXPECT_EQ(platform::load_library("no_such_module.dll"), nullptr);
     EXPECT_EQ(platform::load_library(""), nullptr);
     EXPECT_EQ(platform::load_library(nullptr), nullptr);
+}
+
+TEST(DynamicLibrary, ALibraryPlantedInTheCurrentDirectoryIsNotLoadedByItsBareName)
+{
+    namespace fs = std::filesystem;
+    const std::string planted = platform::module_file_name("kx_planted_library");
+    const fs::path folder = fs::absolute("planted_library_folder");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(platform::module_directory(nullptr)) / logger_file, folder / planted);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    void* bare = platform::load_library(planted.c_str());
+    fs::current_path(before);
+    void* by_path = platform::load_library((folder / planted).string().c_str());
+    EXPECT_EQ(bare, nullptr) << "loaded from the current directory";
+    EXPECT_NE(by_path, nullptr) << "the planted file is a library that loads by its path";
+    platform::free_library(bare);
+    platform::free_library(by_path);
+    fs::remove_all(folder);
 }
 
 TEST(DynamicLibrary, ModuleFileNamesCarryThePlatformExtension)
