@@ -166,7 +166,10 @@ enum kx_camera_metadata_tag {
  * (null) leaves the other and the thread as they are. A callback may call any
  * function of this API, kx_camera_open_camera and kx_camera_close_sdk included.
  * serial_number is valid until the callback returns; a camera without one is
- * named by its device id. */
+ * named by its device id. An arrival that cannot read the camera (this
+ * process opened it before the arrival was reported) names it by the serial
+ * number it is known by (its device id when none is), with usb_port_type
+ * KX_CAMERA_USB_UNKNOWN. */
 /* A camera arrived; it can be opened by serial_number from now on.
  * usb_port_type: a kx_camera_usb_port_type. */
 typedef void (*kx_camera_connect_callback)(const char* serial_number, int usb_port_type, void* context);
