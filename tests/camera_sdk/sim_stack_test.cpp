@@ -49,6 +49,37 @@ TEST_F(SimulatedStack, DiscoversOpensAndReadsTheCamera)
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
+// Cameras made from the default configuration, differing only in their serial
+// numbers, are two cameras: discovery lists both, and each opens as itself.
+TEST_F(SimulatedStack, CamerasFromTheDefaultConfigurationAreTwoCameras)
+{
+    kx_sim_camera_config config;
+    kx_sim_camera_default_config(&config);
+    std::snprintf(config.serial_number, sizeof config.serial_number, "DEFAULT-SN-A");
+    Simulated_camera first(config);
+    std::snprintf(config.serial_number, sizeof config.serial_number, "DEFAULT-SN-B");
+    Simulated_camera second(config);
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(kx_sim_camera_plug(second.camera));
+    char serials[256] = {};
+    EXPECT_TRUE(eventually([&] {
+        return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
+               (std::strcmp(serials, "DEFAULT-SN-A DEFAULT-SN-B") == 0 ||
+                std::strcmp(serials, "DEFAULT-SN-B DEFAULT-SN-A") == 0);
+    })) << serials;
+    std::vector<void*> cameras;
+    for (const char* serial_number : {"DEFAULT-SN-A", "DEFAULT-SN-B"}) {
+        void* camera = nullptr;
+        ASSERT_EQ(kx_camera_open_camera(serial_number, &camera), 0) << serial_number;
+        cameras.push_back(camera);
+        char read[64] = {};
+        ASSERT_EQ(kx_camera_get_serial_number(camera, read, sizeof read), 0);
+        EXPECT_STREQ(read, serial_number);
+    }
+    for (void* camera : cameras)
+        EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
 TEST_F(SimulatedStack, PackedTwelveBitFramesReachTheCallbackExactAndInOrder)
 {
     Simulated_camera simulated(small_camera("E2E-ID-2", "E2E-SN-2", 12, true));
