@@ -198,7 +198,11 @@ KX_CAMERA_API int kx_camera_open_sdk(void);
 /* Stops the hot-plug thread, disarms and closes every camera still open, waits
  * for the calls other threads are making, closes the device layers and unloads
  * them: 0, or 1 when the device layers refused (closed all the same). 0 also
- * when the SDK was not open. */
+ * when the SDK was not open. Closes run one at a time: a close made while
+ * another thread closes waits for that close to end, then answers as a close
+ * of a closed SDK (0). A close made from a callback while another thread
+ * closes answers 0 at once and leaves the closing to that thread (which waits
+ * for the callback to return). */
 KX_CAMERA_API int kx_camera_close_sdk(void);
 /* The calling thread's last error text: "" before its first call, "no error"
  * after a success; valid until the thread's next call into the API. */
