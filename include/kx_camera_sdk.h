@@ -213,10 +213,13 @@ KX_CAMERA_API const char* kx_camera_get_last_error(void);
 KX_CAMERA_API int _internal_command(void* camera, const char* command, char* response, int response_size);
 
 /* Discovery, open and close, hot-plug */
-/* Space-separated serial numbers of the attached cameras (no trailing space,
- * "" for none), NUL-terminated: 0; 1001 when they do not fit in size bytes;
- * 1003; 1 while the SDK is not open; a device-layer status when a camera
- * cannot be read (the buffer is then untouched). */
+/* Space-separated serial numbers of the cameras that can be opened now (no
+ * trailing space, "" for none), NUL-terminated: the attached cameras that no
+ * program has open. A camera open in this process or in another is not
+ * listed (once closed it is listed again); its serial number stays known, so
+ * kx_camera_open_camera finds it after the close. Answers 0; 1001 when they
+ * do not fit in size bytes; 1003; 1 while the SDK is not open; a device-layer
+ * status when a listed camera cannot be read (the buffer is then untouched). */
 KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size);
 /* Opens the camera of a serial number that discovery or an arrival reported
  * and stops it (disarmed): 0; 1002 for a serial number not known; 1003; a

@@ -46,7 +46,13 @@ TEST_F(SimulatedStack, DiscoversOpensAndReadsTheCamera)
     // The camera's own refusal comes back as a firmware error.
     EXPECT_EQ(kx_camera_set_binx(camera, 99), 1005);
     EXPECT_EQ(std::string(kx_camera_get_last_error()).rfind("error - ", 0), 0u);
+    // Discovery lists the cameras that can be opened: not this one, until it is closed.
+    char serials[64] = "junk";
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "");
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "E2E-SN-1");
 }
 
 // Cameras made from the default configuration, differing only in their serial
