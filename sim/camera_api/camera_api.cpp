@@ -90,10 +90,11 @@ private:
     std::multiset<std::string> ids_;
 };
 
+// Never destroyed: a camera may be destroyed while the process exits.
 Live_ids& live_ids()
 {
-    static Live_ids ids;
-    return ids;
+    static Live_ids* ids = new Live_ids;
+    return *ids;
 }
 
 int device_of(kx_sim_camera* camera)
