@@ -45,14 +45,26 @@ Hotplug& hotplug()
     return state;
 }
 
+// A camera that cannot be read now (this process may have it open already)
+// keeps the serial number it is known by: it stays reachable under it.
+std::string arriving_serial_number(const std::string& device_id, std::string& speed)
+{
+    std::string serial_number;
+    read_serial_number_and_usb_speed(device_id, serial_number, &speed);
+    if (serial_number.empty()) {  // not read
+        if (auto known = known_serial_number(device_id))
+            return *known;
+        serial_number = device_id;
+    }
+    remember_serial_number(device_id, serial_number);
+    return serial_number;
+}
+
 void report_arrival(Hotplug& state, const std::string& device_id)
 {
     KX_TRACE("Camera Connect with device ID %s", device_id.c_str());
-    std::string serial_number, speed;
-    read_serial_number_and_usb_speed(device_id, serial_number, &speed);
-    if (serial_number.empty())
-        serial_number = device_id;
-    remember_serial_number(device_id, serial_number);
+    std::string speed;
+    std::string serial_number = arriving_serial_number(device_id, speed);
     KX_TRACE("Camera Connect with usb speed %s", speed.c_str());
     int port_type = usb_port_type(speed);
     KX_TRACE("Camera Connect with usb speed enum %d", port_type);

@@ -1,5 +1,7 @@
 #include "camera_sdk/sdk_calls.h"
 
+#include <mutex>
+
 #include "platform/call_gate.h"
 
 namespace camera_sdk {
@@ -18,6 +20,12 @@ platform::Call_gate& sdk_gate()
 // the thread that calls it.
 thread_local int calls_held = 0;
 
+std::mutex& close_turns()
+{
+    static std::mutex* turns = new std::mutex;
+    return *turns;
+}
+
 }  // namespace
 
 Sdk_call::Sdk_call() : entered_(sdk_gate().enter())
@@ -32,6 +40,20 @@ Sdk_call::~Sdk_call()
         return;
     --calls_held;
     sdk_gate().leave();
+}
+
+Sdk_close_turn::Sdk_close_turn() : taken_(true)
+{
+    if (calls_held > 0)
+        taken_ = close_turns().try_lock();
+    else
+        close_turns().lock();
+}
+
+Sdk_close_turn::~Sdk_close_turn()
+{
+    if (taken_)
+        close_turns().unlock();
 }
 
 void close_sdk_calls() { sdk_gate().close(); }

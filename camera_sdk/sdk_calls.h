@@ -19,6 +19,21 @@ private:
     bool entered_;
 };
 
+// A close's turn: closes of the SDK run one at a time. A thread inside the SDK
+// (a callback) never waits for the close of another thread, which may be
+// waiting for it: it gets no turn while that close runs.
+class Sdk_close_turn {
+public:
+    Sdk_close_turn();
+    ~Sdk_close_turn();
+    Sdk_close_turn(const Sdk_close_turn&) = delete;
+    Sdk_close_turn& operator=(const Sdk_close_turn&) = delete;
+    explicit operator bool() const { return taken_; }
+
+private:
+    bool taken_;
+};
+
 // Refuses new calls.
 void close_sdk_calls();
 // Waits until the calls of other threads have left.

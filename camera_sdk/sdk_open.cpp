@@ -34,10 +34,14 @@ void close_all_cameras()
 }
 
 // Nothing is unloaded before every call into the SDK from other threads has
-// left; calls made meanwhile are refused.
+// left; calls made meanwhile are refused. A close that gets no turn leaves the
+// SDK to the close under way, which ends it: it answers as a close of a closed SDK.
 int close_sdk()
 {
     reset_thread_error_block();
+    Sdk_close_turn turn;
+    if (!turn)
+        return 0;
     close_sdk_calls();
     stop_connect_disconnect_thread_if_started();
     close_all_cameras();

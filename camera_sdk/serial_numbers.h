@@ -25,7 +25,8 @@ std::vector<std::string> extract_device_ids(std::string_view list, std::string_v
 std::mutex& device_open_mutex();
 
 // Opens the device, reads "sernum" (and "usb_speed" when asked), closes it.
-// An empty serial number is replaced by the device id.
+// An empty serial number is replaced by the device id; one that could not be
+// read leaves serial_number as it was.
 int read_serial_number_and_usb_speed(const std::string& device_id, std::string& serial_number,
                                      std::string* usb_speed);
 

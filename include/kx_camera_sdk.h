@@ -166,7 +166,10 @@ enum kx_camera_metadata_tag {
  * (null) leaves the other and the thread as they are. A callback may call any
  * function of this API, kx_camera_open_camera and kx_camera_close_sdk included.
  * serial_number is valid until the callback returns; a camera without one is
- * named by its device id. */
+ * named by its device id. An arrival that cannot read the camera (this
+ * process opened it before the arrival was reported) names it by the serial
+ * number it is known by (its device id when none is), with usb_port_type
+ * KX_CAMERA_USB_UNKNOWN. */
 /* A camera arrived; it can be opened by serial_number from now on.
  * usb_port_type: a kx_camera_usb_port_type. */
 typedef void (*kx_camera_connect_callback)(const char* serial_number, int usb_port_type, void* context);
@@ -195,7 +198,11 @@ KX_CAMERA_API int kx_camera_open_sdk(void);
 /* Stops the hot-plug thread, disarms and closes every camera still open, waits
  * for the calls other threads are making, closes the device layers and unloads
  * them: 0, or 1 when the device layers refused (closed all the same). 0 also
- * when the SDK was not open. */
+ * when the SDK was not open. Closes run one at a time: a close made while
+ * another thread closes waits for that close to end, then answers as a close
+ * of a closed SDK (0). A close made from a callback while another thread
+ * closes answers 0 at once and leaves the closing to that thread (which waits
+ * for the callback to return). */
 KX_CAMERA_API int kx_camera_close_sdk(void);
 /* The calling thread's last error text: "" before its first call, "no error"
  * after a success; valid until the thread's next call into the API. */
@@ -206,10 +213,13 @@ KX_CAMERA_API const char* kx_camera_get_last_error(void);
 KX_CAMERA_API int _internal_command(void* camera, const char* command, char* response, int response_size);
 
 /* Discovery, open and close, hot-plug */
-/* Space-separated serial numbers of the attached cameras (no trailing space,
- * "" for none), NUL-terminated: 0; 1001 when they do not fit in size bytes;
- * 1003; 1 while the SDK is not open; a device-layer status when a camera
- * cannot be read (the buffer is then untouched). */
+/* Space-separated serial numbers of the cameras that can be opened now (no
+ * trailing space, "" for none), NUL-terminated: the attached cameras that no
+ * program has open. A camera open in this process or in another is not
+ * listed (once closed it is listed again); its serial number stays known, so
+ * kx_camera_open_camera finds it after the close. Answers 0; 1001 when they
+ * do not fit in size bytes; 1003; 1 while the SDK is not open; a device-layer
+ * status when a listed camera cannot be read (the buffer is then untouched). */
 KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size);
 /* Opens the camera of a serial number that discovery or an arrival reported
  * and stops it (disarmed): 0; 1002 for a serial number not known; 1003; a

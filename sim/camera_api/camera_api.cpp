@@ -6,14 +6,17 @@
 #include "sim/usb_bus/usb_bus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 // One simulated camera and its place on the bus. Thread-safe.
 struct kx_sim_camera {
+    std::string id;  // the device id it answers, held among the live ids
     std::shared_ptr<sim::Sim_camera> model;
     sim::Device_identity identity;
     std::mutex mutex;  // guards device
@@ -42,6 +45,56 @@ sim::Frame_damage damage_of(int damage)
         return sim::Frame_damage::end_tag;
     }
     return sim::Frame_damage::none;
+}
+
+// The device ids of the live cameras (created, not yet destroyed): cameras made
+// from the default configuration would otherwise all answer one id, and the
+// device layers would take them for one camera. Thread-safe.
+class Live_ids {
+public:
+    // The id a new camera answers: the configured one, or for the default id
+    // the first of "SIM0001", "SIM0002", ... that no live camera has.
+    std::string take(const std::string& configured)
+    {
+        std::lock_guard lock(mutex_);
+        std::string id = configured;
+        if (id == default_id()) {
+            for (int number = 2; ids_.count(id); ++number)
+                id = numbered(number);
+        }
+        ids_.insert(id);
+        return id;
+    }
+
+    void give_back(const std::string& id)
+    {
+        std::lock_guard lock(mutex_);
+        ids_.erase(ids_.find(id));
+    }
+
+private:
+    static const std::string& default_id()
+    {
+        static const std::string id = sim::default_camera_config().id;
+        return id;
+    }
+
+    static std::string numbered(int number)
+    {
+        char id[16];
+        std::snprintf(id, sizeof id, "SIM%04d", number);
+        return id;
+    }
+
+    std::mutex mutex_;
+    std::multiset<std::string> ids_;
+};
+
+// Never destroyed: a camera may be destroyed while the process exits.
+Live_ids& live_ids()
+{
+    static Live_ids* ids = new Live_ids;
+    return *ids;
 }
 
 int device_of(kx_sim_camera* camera)
@@ -73,7 +126,10 @@ kx_sim_camera* kx_sim_camera_create(const kx_sim_camera_config* config, char* re
         return nullptr;
     }
     auto camera = std::make_unique<kx_sim_camera>();
-    camera->model = std::make_shared<sim::Sim_camera>(*config);
+    kx_sim_camera_config named = *config;
+    camera->id = live_ids().take(config->id);
+    std::snprintf(named.id, sizeof named.id, "%s", camera->id.c_str());
+    camera->model = std::make_shared<sim::Sim_camera>(named);
     camera->identity.vendor_id = static_cast<std::uint16_t>(camera_device::camera_vendor_id);
     camera->identity.product_id = static_cast<std::uint16_t>(camera_device::camera_product_id);
     camera->identity.bus_speed = static_cast<std::uint32_t>(config->bus_speed);
@@ -86,6 +142,7 @@ void kx_sim_camera_destroy(kx_sim_camera* camera)
         return;
     if (int device = device_of(camera))
         sim::usb_bus::remove(device);
+    live_ids().give_back(camera->id);
     delete camera;
 }
 

@@ -29,7 +29,13 @@ KX_EXPORT void kx_sim_camera_default_config(kx_sim_camera_config* config);
 
 /* A camera not yet plugged in; null for a configuration it cannot be made
  * from (the reason is copied into reason, NUL-terminated within reason_size,
- * when given). Attaches the simulated bus to the USB transport. */
+ * when given). Attaches the simulated bus to the USB transport.
+ * Device ids: the SDK tells cameras apart by their id, so a configuration that
+ * keeps the default id "SIM0001" gives the camera the first of "SIM0001",
+ * "SIM0002", ... that no other live camera (created and not yet destroyed)
+ * has; cameras made from the default configuration, differing only in their
+ * serial numbers, are thus distinct cameras. An id set in the configuration
+ * is used as given: two live cameras given one id are taken for one camera. */
 KX_EXPORT kx_sim_camera* kx_sim_camera_create(const kx_sim_camera_config* config, char* reason, int reason_size);
 /* Unplugs the camera and releases it. */
 KX_EXPORT void kx_sim_camera_destroy(kx_sim_camera* camera);

@@ -3,7 +3,13 @@
 #include "sim_stack.h"
 #include "tests/support/barrier.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -105,6 +111,128 @@ TEST_F(SimulatedStack, CallsRacingTheSdkCloseSucceedOrAnswerInvalidParameter)
     });
     EXPECT_EQ(unexpected, 0);
     EXPECT_EQ(close_failures, 0);
+    EXPECT_EQ(kx_camera_open_sdk(), 0);  // for the fixture's close
+}
+
+namespace {
+
+constexpr int close_rounds = 20;
+
+// What a close answered and left as the closing thread's last error.
+struct Close_result {
+    int status = -1;
+    std::string last_error;
+};
+
+Close_result close_the_sdk()
+{
+    int status = kx_camera_close_sdk();
+    return {status, kx_camera_get_last_error()};
+}
+
+// The first frame callback of a round closes the SDK in step with the test
+// thread's close. Thread contract: the result is written on the acquisition
+// thread and read under the mutex.
+class Closing_callback {
+public:
+    static void deliver(void*, unsigned short*, int, unsigned char*, int, void* context)
+    {
+        auto* self = static_cast<Closing_callback*>(context);
+        if (!self->first_.exchange(false))
+            return;
+        self->start.arrive_and_wait();
+        Close_result result = close_the_sdk();
+        std::lock_guard lock(self->mutex_);
+        self->result_ = result;
+        self->done_.notify_all();
+    }
+
+    void next_round()
+    {
+        std::lock_guard lock(mutex_);
+        result_.reset();
+        first_ = true;
+    }
+
+    std::optional<Close_result> result()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait_for(lock, std::chrono::seconds(20), [&] { return result_.has_value(); });
+        return result_;
+    }
+
+    Barrier start{2};
+
+private:
+    std::atomic<bool> first_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::optional<Close_result> result_;
+};
+
+}  // namespace
+
+// Two threads close the SDK at once while two cameras stream: the closes run
+// one after the other, both answer 0 with no error, and the SDK opens again.
+TEST_F(SimulatedStack, TwoThreadsClosingTheSdkAtOnceBothSucceed)
+{
+    Simulated_camera first(small_camera("TWO-CLOSE-ID-1", "TWO-CLOSE-SN-1"));
+    Simulated_camera second(small_camera("TWO-CLOSE-ID-2", "TWO-CLOSE-SN-2"));
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(kx_sim_camera_plug(second.camera));
+    Received received;
+    Barrier start(2);
+    for (int round = 0; round < close_rounds; ++round) {
+        if (round > 0) {
+            ASSERT_EQ(kx_camera_open_sdk(), 0) << round;
+        }
+        for (const char* serial_number : {"TWO-CLOSE-SN-1", "TWO-CLOSE-SN-2"}) {
+            void* camera = open(serial_number);
+            ASSERT_NE(camera, nullptr);
+            ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
+            ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();
+        }
+        Close_result other;
+        std::thread closer([&] {
+            start.arrive_and_wait();
+            other = close_the_sdk();
+        });
+        start.arrive_and_wait();
+        Close_result own = close_the_sdk();
+        closer.join();
+        for (const auto& result : {own, other}) {
+            EXPECT_EQ(result.status, 0) << "round " << round;
+            EXPECT_EQ(result.last_error, "no error") << "round " << round;
+        }
+    }
+    EXPECT_EQ(kx_camera_open_sdk(), 0);  // for the fixture's close
+}
+
+// A frame callback closes the SDK while the application's thread closes it:
+// both answer 0 and neither leaves an error behind.
+TEST_F(SimulatedStack, ACallbackClosingTheSdkWhileTheApplicationClosesItBothSucceed)
+{
+    Simulated_camera simulated(small_camera("CB-CLOSE-ID", "CB-CLOSE-SN"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    Closing_callback closing;
+    for (int round = 0; round < close_rounds; ++round) {
+        if (round > 0) {
+            ASSERT_EQ(kx_camera_open_sdk(), 0) << round;
+        }
+        void* camera = open("CB-CLOSE-SN");
+        ASSERT_NE(camera, nullptr);
+        closing.next_round();
+        ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Closing_callback::deliver, &closing), 0);
+        ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();
+        closing.start.arrive_and_wait();
+        Close_result own = close_the_sdk();
+        auto in_callback = closing.result();
+        ASSERT_TRUE(in_callback.has_value()) << "round " << round;
+        for (const auto& result : {own, *in_callback}) {
+            EXPECT_EQ(result.status, 0) << "round " << round;
+            EXPECT_EQ(result.last_error, "no error") << "round " << round;
+        }
+    }
     EXPECT_EQ(kx_camera_open_sdk(), 0);  // for the fixture's close
 }
 

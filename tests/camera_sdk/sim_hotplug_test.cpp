@@ -98,6 +98,27 @@ TEST_F(SimulatedStack, RestartedHotplugThreadReportsNoArrivalTwice)
     EXPECT_EQ(arrivals.serial_numbers(), (std::vector<std::string>{"HOLD-SN-1", "HOLD-SN-2"}));
 }
 
+// A camera this process opened before the hot-plug thread reports its arrival
+// cannot be read then; it keeps the serial number discovery found, in the
+// callback and for opening it again.
+TEST_F(SimulatedStack, ACameraOpenedBeforeItsArrivalIsReportedKeepsItsSerialNumber)
+{
+    Held_arrivals arrivals;
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Held_arrivals::connected, &arrivals), 0);
+    Simulated_camera first(small_camera("KEEP-ID-A", "KEEP-SN-A"));
+    Simulated_camera second(small_camera("KEEP-ID-B", "KEEP-SN-B"));
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(arrivals.wait_for_count(1));
+    void* camera = plug_and_open(second, "KEEP-SN-B");
+    arrivals.let_go();  // the second arrival is reported only now, the camera open
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(arrivals.wait_for_count(2));
+    EXPECT_EQ(arrivals.serial_numbers(), (std::vector<std::string>{"KEEP-SN-A", "KEEP-SN-B"}));
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    EXPECT_EQ(kx_camera_open_camera("KEEP-SN-B", &camera), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
 // Cameras plugged while a callback is still busy are each reported after it.
 TEST_F(SimulatedStack, ArrivalsWhileACallbackIsBusyAreEachReported)
 {

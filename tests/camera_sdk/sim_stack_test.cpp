@@ -46,7 +46,44 @@ TEST_F(SimulatedStack, DiscoversOpensAndReadsTheCamera)
     // The camera's own refusal comes back as a firmware error.
     EXPECT_EQ(kx_camera_set_binx(camera, 99), 1005);
     EXPECT_EQ(std::string(kx_camera_get_last_error()).rfind("error - ", 0), 0u);
+    // Discovery lists the cameras that can be opened: not this one, until it is closed.
+    char serials[64] = "junk";
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "");
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    EXPECT_EQ(kx_camera_discover_available_cameras(serials, sizeof serials), 0);
+    EXPECT_STREQ(serials, "E2E-SN-1");
+}
+
+// Cameras made from the default configuration, differing only in their serial
+// numbers, are two cameras: discovery lists both, and each opens as itself.
+TEST_F(SimulatedStack, CamerasFromTheDefaultConfigurationAreTwoCameras)
+{
+    kx_sim_camera_config config;
+    kx_sim_camera_default_config(&config);
+    std::snprintf(config.serial_number, sizeof config.serial_number, "DEFAULT-SN-A");
+    Simulated_camera first(config);
+    std::snprintf(config.serial_number, sizeof config.serial_number, "DEFAULT-SN-B");
+    Simulated_camera second(config);
+    ASSERT_TRUE(kx_sim_camera_plug(first.camera));
+    ASSERT_TRUE(kx_sim_camera_plug(second.camera));
+    char serials[256] = {};
+    EXPECT_TRUE(eventually([&] {
+        return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
+               (std::strcmp(serials, "DEFAULT-SN-A DEFAULT-SN-B") == 0 ||
+                std::strcmp(serials, "DEFAULT-SN-B DEFAULT-SN-A") == 0);
+    })) << serials;
+    std::vector<void*> cameras;
+    for (const char* serial_number : {"DEFAULT-SN-A", "DEFAULT-SN-B"}) {
+        void* camera = nullptr;
+        ASSERT_EQ(kx_camera_open_camera(serial_number, &camera), 0) << serial_number;
+        cameras.push_back(camera);
+        char read[64] = {};
+        ASSERT_EQ(kx_camera_get_serial_number(camera, read, sizeof read), 0);
+        EXPECT_STREQ(read, serial_number);
+    }
+    for (void* camera : cameras)
+        EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
 TEST_F(SimulatedStack, PackedTwelveBitFramesReachTheCallbackExactAndInOrder)
