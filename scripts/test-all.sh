@@ -3,7 +3,7 @@
 # Prints CTest's summary per configuration; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh || exit 1
+bash scripts/install-deps.sh all || exit 1
 
 jobs=$(nproc)
 export WINEDEBUG=-all
