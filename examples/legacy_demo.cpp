@@ -73,7 +73,8 @@ struct Callback_taker {
     {
         auto* taker = static_cast<Callback_taker*>(context);
         if (code != 0) return;  // 1: the camera interface dropped an image
-        OruImage* image = taker->colour ? taker->camera->GetPendingColorImage(1) : taker->camera->GetPendingImage();
+        OruImage* image = taker->colour ? taker->camera->GetPendingColorImage(ORU_COLOR_IMAGE_FULL)
+                                        : taker->camera->GetPendingImage();
         if (image == nullptr) return;
         {
             std::lock_guard lock(taker->mutex);
@@ -171,7 +172,7 @@ bool run_colour(OruCamera* camera)
     // Every camera the SDK hands out has the whole internal face.
     auto* colour = static_cast<OruCameraInternal*>(camera);
     // White balance, then the camera's correction, then sRGB at 8 bits.
-    colour->ConcatenateColorTransform(10, 8);
+    colour->ConcatenateColorTransform(ORU_COLOR_BALANCED_SRGB_16, 8);
     colour->CommitColorPipeline();
     bool passed = run_by_callback(camera, true, 1.0);
     if (!camera->Start()) {
@@ -181,7 +182,7 @@ bool run_colour(OruCamera* camera)
     for (int taken = 0; taken < 3; ++taken) {
         OruColorImage* image = nullptr;
         for (int wait = 0; wait < 1000 && image == nullptr; ++wait) {
-            image = colour->GetPendingColorImage(1);
+            image = colour->GetPendingColorImage(ORU_COLOR_IMAGE_FULL);
             if (image == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (image == nullptr) {
@@ -196,6 +197,18 @@ bool run_colour(OruCamera* camera)
     camera->Stop();
     camera->FreeAllPendingImages();
     return passed;
+}
+
+// The library logs these at error level, as it should for an application that
+// expected otherwise; here they are normal, and a reader should know so.
+void explain_log_lines()
+{
+    std::printf("Opening a camera logs two kinds of lines on standard error that are not failures:\n"
+                "  \"BAD INDEX EXCEPTION\": the camera lacks an optional register the library asks for\n"
+                "    (a monochrome camera has no colour registers); the library goes on without it;\n"
+                "  \"fopen() failed\": no tap-balance master or per-user file is installed yet; the\n"
+                "    library reads the tables from the camera's flash and saves the per-user files.\n");
+    std::fflush(stdout);  // before those lines, when both streams go to one place
 }
 
 }  // namespace
@@ -213,6 +226,7 @@ int main()
     }
     const int cameras = sdk->GetNumberOfCameras();
     std::printf("%d legacy cameras\n", cameras);
+    explain_log_lines();
     bool passed = cameras == 2;
     for (int index = 0; index < cameras; ++index) {
         OruCamera* camera = sdk->GetCamera(index);

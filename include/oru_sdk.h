@@ -1,5 +1,19 @@
 // The legacy library oru_sdk as an application sees it: images, their colour
-// form, and the ids and codes of its interfaces.
+// form, and the ids and codes of its interfaces. C++17 or later; link oru_sdk.
+//
+// A session: oru_create_sdk(), Open(), GetNumberOfCameras() (it finds the
+// cameras), GetCamera(i), then on the camera Open(), parameters, Start() or
+// StartTriggerAcquisition(), images by GetPendingImage() and FreeImage(),
+// Stop(), Close(); finally oru_destroy_sdk(), which closes everything.
+//
+// Results. Camera operations answer true (1 for StartTriggerAcquisition) for
+// success. After a failure GetLastError() gives the code (OruError, or a code
+// of the camera-interface library passed on) and GetLastErrorName() its name;
+// the code stays until the next operation that sets it or ClearLastError().
+// The operations that reach the camera-interface library set it (Open, Close,
+// Start, Stop, StartTriggerAcquisition), and a few others where said; a
+// parameter call that fails answers false and leaves it as it was. The SDK
+// object's operations have no last error: they answer 0, null or false.
 //
 // Images belong to the camera's image pool. The application receives them from
 // the camera and gives them back; it never deletes one.
@@ -21,7 +35,10 @@ class ICameraInterface;
 #endif
 
 // Codes of the last error (0 to 17); camera-interface codes and 19 (colour
-// steps skipped) are passed on as they are.
+// steps skipped: a colour image taken while binning) are passed on as they
+// are. GetLastErrorName names 0 to 17 as below, 19
+// "ORU_ERROR_COLOR_PIPELINE_DEACTIVATED" and any other code
+// "ORU_ERROR_CAMERA_INTERFACE".
 enum OruError : std::uint32_t {
     ORU_NO_ERROR = 0,
     ORU_ERROR_UNSUPPORTED = 1,
@@ -46,6 +63,13 @@ enum OruError : std::uint32_t {
 // One image of a camera's pool: a 16-bit sample buffer, row-major with a row
 // stride of width samples (12-bit packed camera data until post-processing
 // unpacks it). Buffers are page-aligned.
+//
+// Ownership: an image handed out by GetPendingImage and its kin is the
+// application's, buffers included, until it gives it back with FreeImage
+// (FreeColorImage) on the camera that handed it out; stopping, restarting
+// with a new geometry or closing the camera neither frees nor reuses it. Give
+// every image back before the SDK is closed: closing the SDK destroys the
+// cameras and their pools, and images still out with them.
 class ORU_SDK_CLASS OruImage {
 public:
     OruImage(const OruImage&) = delete;
@@ -70,7 +94,7 @@ public:
     std::uint32_t y_origin = 0;         // 76
     std::uint32_t x_pixels = 0;         // 80
     std::uint32_t y_pixels = 0;         // 84
-    std::uint32_t exposure_ms = 0;      // 88
+    std::uint32_t exposure_ms = 0;      // 88: milliseconds, whatever the exposure unit
     std::uint32_t color_buffer_capacity = 0;  // 92: bytes allocated for color_buffer
     // Millisecond clock stamps: set pending, handed out, and the wait between them.
     std::uint32_t pending_time_ms = 0;  // 96
@@ -84,6 +108,8 @@ protected:
 };
 
 // An image with the three 16-bit colour planes of the demosaic's vector road.
+// GetPendingColorImage's output is in color_buffer (color_byte_count bytes);
+// the planes are the library's working buffers and may be null.
 class ORU_SDK_CLASS OruColorImage : public OruImage {
 public:
     struct Planes {
@@ -108,7 +134,21 @@ static_assert(sizeof(OruColorImage) == 192);
 // applications built separately: the order of operations never changes.
 
 // Parameter ids (ORU_PARAM_*) and attribute ids (ORU_ATTR_*) of
-// GetParameter/SetParameter.
+// GetParameter/SetParameter. Values are u32 unless said otherwise; the units
+// are the camera's own:
+//   EXPOSURE_TIME: microseconds while EXPOSURE_UNIT is 0 (after open), milliseconds while it is 1;
+//   EXPOSURE_TIME_US: always microseconds; EXPOSURE_UNIT: 0 microseconds, 1 milliseconds;
+//   ACTUAL_EXPOSURE_TIME, FRAME_TIME, READOUT_TIME: microseconds; FRAME_RATE: millihertz;
+//   READOUT_SPEED: the pixel clock in Hz (20000000 or 40000000), chosen by READOUT_SPEED_INDEX 0 or 1;
+//   GAIN and VGA_GAIN (the same register): the camera's gain steps, 0 no gain; CDS_GAIN_VALUE:
+//   the factor that CDS_GAIN_INDEX selects; OPTICAL_BLACK_LEVEL: digital counts;
+//   TEMPERATURE: degrees Celsius (signed);
+//   XORIGIN .. YPIXELS: sensor pixels; XBIN, YBIN: bin factors;
+//   TAPS_VALUE: sensor outputs (1, 2, 4) that TAPS_INDEX 0, 1, 2 selects.
+// ROI_BIN is an OruRoiBin; COLOR_FILTER_TYPE, COLOR_IR_FILTER_TYPE and
+// CCM_OUTPUT_COLOR_SPACE are texts (give GetParameter 64 bytes);
+// COLOR_CAMERA_CORRECTION_MATRIX and DEFAULT_WHITE_BALANCE_MATRIX nine doubles,
+// row-major. A parameter the camera lacks answers false on reading.
 enum OruParameterId : std::uint32_t {
     ORU_PARAM_CMD_ID_ATTR_ID = 0, ORU_PARAM_ATTR = 1, ORU_PARAM_PROTOCOL = 2, ORU_PARAM_FW_VER = 3,
     ORU_PARAM_HW_VER = 4, ORU_PARAM_HW_MODEL = 5, ORU_PARAM_HW_SER_NUM = 6, ORU_PARAM_CAMSTATE = 7,
@@ -141,7 +181,10 @@ enum OruAttributeId : std::uint32_t {
     ORU_ATTR_MIN_VALUE = 4, ORU_ATTR_MAX_VALUE = 5, ORU_ATTR_DEFAULT_VALUE = 6
 };
 
-// The selection written to ORU_PARAM_CMD_ID_ATTR_ID before ORU_PARAM_ATTR is read.
+// The selection written to ORU_PARAM_CMD_ID_ATTR_ID before ORU_PARAM_ATTR is
+// read: the attribute (ORU_ATTR_*) of one parameter (ORU_PARAM_*). Reading
+// ORU_PARAM_ATTR then gives a u32 (NAME: 32 bytes of text; the matrices'
+// MIN, MAX and DEFAULT: a double).
 struct OruParameterAttributeId {
     std::int32_t ParamID = 0;
     std::int32_t AttrID = 0;
@@ -157,7 +200,8 @@ struct OruRoiBin {
     std::uint32_t YBin = 1;
 };
 
-// Codes of the camera control callback beyond the camera's own events 0 to 5.
+// Codes of the camera control callback beyond the camera's own events 0 to 5:
+// the camera left its interface (its acquisition is stopped) or came back.
 enum OruCameraControlCode : std::int32_t { ORU_CAMERA_CONTROL_DISCONNECT = 6, ORU_CAMERA_CONTROL_RECONNECT = 7 };
 
 // The Ex camera control callback's record: the event's value and its eight values widened.
@@ -166,20 +210,108 @@ struct OruCameraControlEventEx {
     std::int32_t values[8]{};
 };
 
-// Tap-balance table selections.
+// Tap-balance table selections: the table of the 20 MHz and of the 40 MHz pixel clock.
 enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BALANCE_SELECT_40MHZ = 1 };
 
 // Application callbacks; all run on the camera-interface library's threads,
 // except the scratchpad callback, which runs on the thread taking a colour image.
+// Each is called with the context set with it. From a callback the
+// application may call the camera's operations (take and give back images,
+// change callbacks, stop, close). Setting a callback (or null) returns once
+// the calls of the old one on other threads have returned, so its context
+// may then be released.
+//
+// Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);
+// The same with the event's values; the record lasts for the call only.
 using OruCameraControlCallbackEx = void (*)(std::int32_t code, OruCameraControlEventEx* event, void* context);
+// 0: an image is pending (take it with GetPendingImage or
+// GetPendingColorImage); 1: the camera-interface library dropped an image.
 using OruImageNotificationCallback = void (*)(std::int32_t code, void* context);  // 0 image pending, 1 event 7
+// The camera-interface library's raw image data, valid for the call only.
 using OruImageCallback = void (*)(void* data, void* context);
+// The camera's reply to SetTextCommand, on the thread that called it; the
+// text lasts for the call only.
 using OruTextCommandCallback = void (*)(const char* reply, void* context);
+// A demosaiced image on its way through GetPendingColorImage with
+// ORU_COLOR_IMAGE_FULL; the callback may run ScratchPadPostProcessImage on it.
 using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
 
+// Colour operations of ConcatenateColorTransform(operation, output_bit_depth),
+// applied to the pipeline's pending stage in the order they are given; a
+// commit (CommitColorPipeline) makes them act on the next colour image.
+enum OruColorOperation : std::uint32_t {
+    // Three u16 a pixel at output_bit_depth (0: the input depth), through the sRGB curve.
+    ORU_COLOR_OUTPUT_SRGB_16 = 0,
+    // The same without the sRGB curve.
+    ORU_COLOR_OUTPUT_LINEAR_16 = 1,
+    // Three u8 a pixel through the sRGB curve (output_bit_depth unused).
+    ORU_COLOR_OUTPUT_SRGB_8 = 2,
+    // Four u8 a pixel, the fourth 0, through the sRGB curve.
+    ORU_COLOR_OUTPUT_SRGB_8_PADDED = 3,
+    // Concatenate the camera's colour correction matrix.
+    ORU_COLOR_CAMERA_CORRECTION = 8,
+    // Concatenate the camera's default white balance matrix.
+    ORU_COLOR_WHITE_BALANCE = 9,
+    // White balance, correction, then ORU_COLOR_OUTPUT_SRGB_16.
+    ORU_COLOR_BALANCED_SRGB_16 = 10
+};
+
+// Image modes of GetPendingColorImage and GetLastPendingColorImage.
+enum OruColorImageMode : std::uint32_t {
+    // Demosaic only: three u16 a pixel (blue, green, red) in color_buffer.
+    ORU_COLOR_IMAGE_DEMOSAIC_ONLY = 0,
+    // The whole colour road: demosaic, scratchpad callback, the camera's
+    // colour pipeline; color_buffer holds the pipeline's output format.
+    ORU_COLOR_IMAGE_FULL = 1
+};
+
 // One camera. Take images with GetPendingImage and give each back with
-// FreeImage; the camera is created and destroyed by the SDK.
+// FreeImage; the camera is created and destroyed by the SDK: the pointer that
+// GetCamera gives stays valid until the SDK is closed.
+//
+// Every camera the SDK hands out is an OruCameraInternal: colour, tap-balance,
+// raw datagram and averaging operations are reached by
+// static_cast<OruCameraInternal*>(camera); IsColorCamera() tells whether the
+// colour operations apply.
+//
+// Calls, in slot order:
+//  0 Open: connects (reads the camera's registers, tap-balance tables and
+//    colour facts) and stops it; true also when open already. Open a camera
+//    before setting its parameters or starting it.
+//  1 Close: disconnects and frees the pool's images (not those out with the
+//    application).
+//  2 IsOpen(out): *out = 1 open, 0 not; false for a null out.
+//  3 GetCameraName: the name the camera keeps (asked of the camera); the text
+//    is the camera object's, valid until its next GetCameraName or the SDK's
+//    close. 4 SetCameraName: gives the camera a new name.
+//  5 GetDataTypeSize(type): bytes of an ORU_ATTR_DATA_TYPE value (0, 1, 2, 4 or 8).
+//  6 GetParameter(id, size, out) / 9 SetParameter(id, in): see OruParameterId
+//    for types and units; false for an id above ORU_MAX_PARAMS - 1, a refused
+//    read, or a read-only parameter written. 7 GetParameterU32(id): the value,
+//    0 when it cannot be read. 8 SetParameterU32(id, value).
+//  10 ResetCamera.
+//  11 GetPendingImage: the oldest pending image, post-processed on the
+//    calling thread (12-bit unpack, tap order and balance, region, binning,
+//    averaging), or null at once when none is pending (it does not wait:
+//    poll, or wait for the image notification callback). 12
+//    GetLastPendingImage: the newest; older pending images go back to the
+//    pool. 13 FreeAllPendingImages: pending images (not those out) back to
+//    the pool. 14 FreeImage(image): gives an image back; false for null, an
+//    image not out, or one given back already.
+//  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
+//    pool are built now, from the parameters as they are. 17 Stop.
+//  22 RewriteExposureTime: writes the exposure's default value.
+//  23 GetLastErrorName, 24 GetLastError, 25 ClearLastError: see Results
+//    above; the name is a static text.
+//  27 SetTextCommand(text): sends a text command and waits for its reply
+//    (up to 5 s), which goes to the text command callback.
+//  28 SetTextCommandCallback: true. 29 .. 32 the other callback setters
+//    (see the callback types): whether the camera-interface library took it.
+//  33 StartTriggerAcquisition: answers 1 when the camera waits for triggers,
+//    0 on failure (not a bool). 34 StopTriggerAcquisition(restart): restart
+//    true re-arms at once. 35 SoftwareTrigger: one image per trigger.
+//  18 .. 21, 26: reserved.
 class ORU_SDK_CLASS OruCamera {
 public:
     OruCamera(const OruCamera&) = delete;
@@ -233,7 +365,30 @@ protected:
 };
 
 // The whole camera face: colour pipelines, colour images, tap-balance tables,
-// raw datagrams and averaging.
+// raw datagrams and averaging. Every camera that GetCamera answers is one.
+//  38, 39 ConcatenateColorTransform(operation (OruColorOperation), output
+//    bit depth) or (nine doubles, row-major): into the pending stage; false
+//    for an unknown operation. 40, 41 input and output lookup tables, copied:
+//    3 channels x 2^bits u32 entries, entry v x 3 + c for sample v of
+//    channel c; false for null or bits outside 1 .. 16. 42 ClearColorTransform.
+//    43 CommitColorPipeline: the next colour image takes the pending stage.
+//  44 GetPendingColorImage(mode (OruColorImageMode)), 45
+//    GetLastPendingColorImage(mode): as GetPendingImage, then the colour road
+//    on the calling thread; while binning the colour steps are skipped
+//    (last error 19). 46 FreeColorImage: as FreeImage.
+//  47 .. 57 tap-balance tables of multi-tap cameras (table index:
+//    TAP_BALANCE_SELECT_*); 56 LoadDataFromMasterFile(file name).
+//  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.
+//  64 SendData(data, bytes) / 65 RecvData(data, bytes, time-out in ms): raw
+//    datagrams; bytes sent or received, 0 on failure.
+//  66 GetImageAvgFrameCount, 67 SetImageAvgFrameCount(n): images averaged
+//    into one from the next start; below 2 turns averaging off.
+//  68 IsColorCamera: the camera has a colour filter.
+//  69 .. 76 the scratchpad pipeline, as 38 .. 43 on a second pipeline, run
+//    from the scratchpad callback on its image by ScratchPadPostProcessImage.
+//  77 GetCameraInterface: the camera-interface library's object (see
+//    oru_camera_interface.h).
+//  37, 58 .. 62: reserved.
 class ORU_SDK_CLASS OruCameraInternal : public OruColorCamera {
 public:
     virtual bool ReservedInternalA() { return true; }                                          // 37
@@ -289,9 +444,13 @@ protected:
 // ---------------------------------------------------------------------------
 // The SDK front.
 
+// Image file writers; any thread may use them. The object is static: never
+// delete it.
 class ORU_SDK_CLASS OruUtil {
 public:
-    // True when the whole file was written; a failed file is removed.
+    // 16-bit greyscale files of an image's pixel buffer at its width and
+    // height; path is a file name in the system's encoding. True when the
+    // whole file was written; a failed file is removed.
     virtual bool WriteTiff16(const char* path, OruImage* image) = 0;
     virtual bool WritePng16(const char* path, OruImage* image) = 0;
     virtual ~OruUtil() = default;
@@ -299,9 +458,25 @@ public:
 
 // Application connect callback: event 1 connect, 2 disconnect; camera index is
 // the SDK's camera number; the texts stay valid until the SDK is closed.
+// It runs on the camera-interface library's thread; the answer is not used.
 using OruCameraConnectCallback = int (*)(int event_id, int camera_index, const char* name, const char* serial_number,
                                          const char* interface_type, void* context);
 
+// The SDK object. Its operations before Open, or after Close, answer 0, null
+// or false (Open, Close: true).
+//  0 Open: makes the camera manager; true when open (also when open already).
+//  1 Close: closes and destroys every camera (pointers from GetCamera and
+//    images still out become invalid) and unloads the libraries.
+//  2 GetNumberOfCameras: finds the cameras of every interface library and
+//    answers their count (at most 8). Call it before GetCamera: until then
+//    GetCamera answers null. A second call counts again.
+//  3 GetCamera(i): camera i (0 .. count - 1), null outside.
+//  4 GetCameraInterfaceTypeStr(i), 6 GetCameraName(i), 7
+//    GetCameraSerialNumStr(i), 5 GetCameraAddressStr(i, kind 0 .. 3): texts
+//    kept by the SDK, null when empty or i out of range; valid until Close
+//    (a connection event may rewrite them in place).
+//  13 GetUtil: the image file writers.
+//  8 .. 12: reserved.
 class ORU_SDK_CLASS OruSDK {
 public:
     OruSDK(const OruSDK&) = delete;
@@ -327,8 +502,10 @@ protected:
     OruSDK() = default;
 };
 
-// The library's exports. oru_create_sdk answers the process's one SDK object;
-// oru_destroy_sdk closes and frees it.
+// The library's exports. oru_create_sdk answers the process's one SDK object
+// (null when it cannot be made); oru_destroy_sdk closes and frees it (null is
+// ignored). oru_set_camera_connect_callback works once the SDK is open (false
+// before); the callback is called on every later connection event.
 #ifdef ORU_SDK_BUILD
 #define ORU_SDK_API KX_EXPORT
 #elif defined(_WIN32)
@@ -339,5 +516,6 @@ protected:
 ORU_SDK_API OruSDK* oru_create_sdk();
 ORU_SDK_API void oru_destroy_sdk(OruSDK* sdk);
 ORU_SDK_API bool oru_set_camera_connect_callback(OruCameraConnectCallback callback, void* context);
-// "oru_sdk.dll", its version and the camera-interface libraries' versions, one a line.
+// "oru_sdk.dll", its version and the camera-interface libraries' versions, one
+// a line: a static text, rewritten by the next call.
 ORU_SDK_API const char* get_version_str();

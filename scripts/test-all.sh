@@ -3,7 +3,7 @@
 # Prints CTest's summary per configuration; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh || exit 1
+bash scripts/install-deps.sh all || exit 1
 
 jobs=$(nproc)
 export WINEDEBUG=-all
@@ -56,6 +56,17 @@ legacy_demo_smoke_test() {
   fi
 }
 
+# The README's programs of one's own, taken from the README with their build
+# lines, built against one configuration and run (under wine for windows).
+readme_programs_test() {
+  echo "=== README programs: $1"
+  if bash scripts/readme-programs.sh "$1"; then
+    summaries+=("README programs ($1): passed")
+  else
+    failed+=("README programs ($1)")
+  fi
+}
+
 mkdir -p build
 if [ ! -d "$WINEPREFIX" ]; then
   # Create the wine prefix once, before parallel tests start wine processes.
@@ -63,10 +74,15 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 
 for preset in linux linux-asan linux-tsan windows; do
-  if run_configuration "$preset" && [ "$preset" = linux ]; then
-    demo_smoke_test
-    legacy_demo_smoke_test
-  fi
+  run_configuration "$preset" || continue
+  case $preset in
+    linux)
+      demo_smoke_test
+      legacy_demo_smoke_test
+      readme_programs_test linux
+      ;;
+    windows) readme_programs_test windows ;;
+  esac
 done
 
 echo "=== benchmarks: build only"

@@ -14,7 +14,6 @@
 namespace oru {
 namespace {
 
-constexpr std::uint32_t colour_mode_full = 1;
 constexpr std::uint32_t colour_steps_skipped = 19;
 constexpr std::uint32_t table_channels = 3;
 
@@ -72,7 +71,7 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
         return image;
     }
     DemosaicColorImage(image, mode);
-    if (mode != colour_mode_full) return image;
+    if (mode != ORU_COLOR_IMAGE_FULL) return image;
 
     const Application_callback_set callbacks = m_Callbacks.current();
     if (callbacks.scratch_pad != nullptr) {
@@ -102,7 +101,7 @@ bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_
     const demosaic::Mosaic mosaic{image->pixel_buffer, image->width, image->height, static_cast<int>(m_CfaPhase),
                                   {m_CameraState.x_origin, m_CameraState.y_origin}};
     bool demosaiced = false;
-    if (m_UseAvx2 && mode == colour_mode_full) {
+    if (m_UseAvx2 && mode == ORU_COLOR_IMAGE_FULL) {
         const OruColorImage::Planes& planes = image->planes;
         demosaiced = AllocatePlanes(image->planes, pixels_of(*image)) &&
                      demosaic::demosaic_planar(mosaic, {{planes.plane0, planes.plane1, planes.plane2}},

@@ -1,5 +1,7 @@
 #include "legacy_sdk/colour/concatenate_operation.h"
 
+#include "oru_sdk.h"
+
 namespace oru {
 
 namespace {
@@ -31,23 +33,23 @@ bool apply(ColorPipelineStage& pending, bool xyz, std::uint32_t operation, std::
 {
     OruColorTransformMatrix& matrix = pending.matrix;
     switch (operation) {
-    case 0:
-    case 1:
-        output_at_depth(matrix, xyz, bits, operation == 0);
+    case ORU_COLOR_OUTPUT_SRGB_16:
+    case ORU_COLOR_OUTPUT_LINEAR_16:
+        output_at_depth(matrix, xyz, bits, operation == ORU_COLOR_OUTPUT_SRGB_16);
         break;
-    case 2:
+    case ORU_COLOR_OUTPUT_SRGB_8:
         output_8_bit(matrix, xyz, three_u8);
         break;
-    case 3:
+    case ORU_COLOR_OUTPUT_SRGB_8_PADDED:
         output_8_bit(matrix, xyz, four_u8);
         break;
-    case 8:
+    case ORU_COLOR_CAMERA_CORRECTION:
         matrix.Concatenate(matrix.CameraCorrectionMatrix());
         break;
-    case 9:
+    case ORU_COLOR_WHITE_BALANCE:
         matrix.Concatenate(matrix.WhiteBalanceMatrix());
         break;
-    case 10:
+    case ORU_COLOR_BALANCED_SRGB_16:
         matrix.Concatenate(matrix.WhiteBalanceMatrix());
         matrix.Concatenate(matrix.CameraCorrectionMatrix());
         output_at_depth(matrix, xyz, bits, true);

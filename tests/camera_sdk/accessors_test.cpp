@@ -119,6 +119,12 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"width range", {{"image_width.min", "4"}, {"image_width.max", "1440"}},
          [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_image_width_range(c, &a, &b); v = joined(a, b); return s; },
          0, "4 1440"},
+        {"height range", {{"image_height.min", "2"}, {"image_height.max", "1080"}},
+         [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_image_height_range(c, &a, &b); v = joined(a, b); return s; },
+         0, "2 1080"},
+        {"bin x range", {{"hbin.min", "1"}, {"hbin.max", "8"}},
+         [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_binx_range(c, &a, &b); v = joined(a, b); return s; },
+         0, "1 8"},
         {"frames range unsigned", {{"nframes.min", "0"}, {"nframes.max", "4294967295"}},
          [](void* c, std::string& v) { unsigned a = 1, b = 1; int s = kx_camera_get_frames_per_trigger_range(c, &a, &b); v = joined(a, b); return s; },
          0, "0 4294967295"},
@@ -260,6 +266,12 @@ TEST_F(Accessors, RepliesAreReadIntoTheseValues)
         {"string length range", {{"name.min", "0"}, {"name.max", "31"}},
          [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_name_string_length_range(c, &a, &b); v = joined(a, b); return s; },
          0, "0 31"},
+        {"model length range", {{"model.min", "1"}, {"model.max", "15"}},
+         [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_model_string_length_range(c, &a, &b); v = joined(a, b); return s; },
+         0, "1 15"},
+        {"serial number length range", {{"sernum.min", "3"}, {"sernum.max", "23"}},
+         [](void* c, std::string& v) { int a = untouched, b = untouched; int s = kx_camera_get_serial_number_string_length_range(c, &a, &b); v = joined(a, b); return s; },
+         0, "3 23"},
     };
     for (const auto& c : cases) {
         for (const auto& reply : c.replies)

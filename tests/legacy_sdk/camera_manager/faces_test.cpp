@@ -118,7 +118,8 @@ TEST(CameraFaces, EveryOperationKeepsItsPosition)
     for (const Slot_case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.name;
 }
 
-// The base classes answer the specified defaults where the control does not override.
+// Where the control does not override, the base classes answer with their own
+// default bodies (those of OruCamera and OruCameraInternal in oru_sdk.h).
 class Default_camera final : public OruCameraInternal {
 public:
     bool ConcatenateColorTransform(std::uint32_t, std::uint32_t) override { return true; }
