@@ -4,6 +4,7 @@
 
 #include "kx_module_interface.h"
 
+
 // A reply that never comes fails its call with 13 once the time-out passes.
 // When it comes after all, before the next command, it is discarded: the next
 // command gets its own answer, and the camera goes on.
@@ -41,6 +42,34 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
     ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
     EXPECT_EQ(kx_camera_disarm(camera), KX_ERROR_COMMUNICATION);
     EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// A camera that takes no command transfer (a stalled endpoint) fails the
+// command with 13 instead of blocking it and every call after it: the write is
+// cancelled. The command never reached the camera, so no reply is owed: once
+// the camera takes commands again they answer their own values. A close whose
+// disarm meets the stalled endpoint still completes.
+TEST_F(SimulatedStack, CommandTheCameraNeverTakesFailsAndTheCameraStillCloses)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-5", "FLT-SN-5"));
+    void* camera = plug_and_open(simulated, "FLT-SN-5");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_exposure_time(camera, 2000), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    int received = kx_sim_camera_command_count(simulated.camera);
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 1));
+    long long exposure = 0;
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    EXPECT_EQ(kx_sim_camera_command_count(simulated.camera), received) << "a refused command reached the camera";
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 0));
+    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(exposure, 2000);
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 1));
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
