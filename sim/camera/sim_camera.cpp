@@ -56,6 +56,7 @@ std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std
     const std::string text(begin, std::find(begin, begin + bytes.size(), '\0'));
     std::vector<std::uint8_t> reply;
     bool wake = false;
+    bool withheld = false;
     std::optional<Command_fault> fault;
     {
         std::lock_guard lock(mutex_);
@@ -69,10 +70,12 @@ std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std
         wake = !was_sending && frames_left_ != 0;
         reply.assign(answered.begin(), answered.end());
         reply.push_back(0);
-        if (fault && fault->kind == Fault_kind::withheld_reply) withheld_replies_.push_back(std::move(reply));
+        // A reply never overtakes one kept back.
+        withheld = (fault && fault->kind == Fault_kind::withheld_reply) || !withheld_replies_.empty();
+        if (withheld) withheld_replies_.push_back(std::move(reply));
     }
     if (wake) wake_reader();
-    if (fault && fault->kind == Fault_kind::withheld_reply) return std::nullopt;
+    if (withheld) return std::nullopt;
     return reply;
 }
 
