@@ -77,8 +77,12 @@ Exchange exchange(const Transport& t, t_dev* device, const char* text, std::size
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(reply_timeout_ms);
     for (;;) {
         Exchange got = read_reply(t, device, reply, left_until(deadline));
-        if (got == Exchange::failed)
+        if (got == Exchange::failed) {
+            // The command went out: its reply may still come, after replies of unknown number.
+            ++owed.count;
+            owed.unsure = true;
             return got;
+        }
         if (got == Exchange::unanswered) {
             // With owed replies missing too, the next reply's command is unknown.
             ++owed.count;

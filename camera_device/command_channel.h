@@ -22,10 +22,10 @@ constexpr std::uint32_t reply_timeout_ms = 2000;
 enum class Exchange { answered, unanswered, failed };
 
 // Replies a device still owes for exchanges that gave up on them. When owed
-// replies did not come either before a command's own time-out ran out, the
-// count is unsure (a camera may also drop a reply): the next exchange first
-// discards replies until the camera has been quiet for a whole time-out, and
-// the replies still owed then are taken as lost.
+// replies did not come either before a command's own time-out ran out, or a
+// reply could not be read, the count is unsure (a camera may also drop a
+// reply): the next exchange first discards replies until the camera has been
+// quiet for a whole time-out, and the replies still owed then are taken as lost.
 struct Owed_replies {
     int count = 0;
     bool unsure = false;
