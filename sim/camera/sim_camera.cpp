@@ -41,6 +41,7 @@ void Sim_camera::unplugged() {
         frames_left_ = 0;
         buffered_.clear();
         frame_.reset();
+        withheld_replies_.clear();  // a camera off the bus has no replies left to send
     }
     std::lock_guard lock(link_mutex_);
     link_ = nullptr;

@@ -59,7 +59,8 @@ KX_EXPORT int kx_sim_camera_command_at(kx_sim_camera* camera, int index, char* b
 KX_EXPORT int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const char* reply, int times);
 /* The next times commands whose first word is word take effect but go unanswered;
  * their replies, and those of every command after them (the camera answers in
- * order), are kept back until send_withheld_replies sends them, late, in order. */
+ * order), are kept back until send_withheld_replies sends them, late, in order;
+ * an unplug drops them. */
 KX_EXPORT int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times);
 KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
 /* The next times commands whose first word is word are received, neither acted upon nor answered. */
