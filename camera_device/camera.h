@@ -6,6 +6,7 @@
 // expected from one thread at a time (it is the only writer of the geometry).
 #pragma once
 
+#include "camera_device/command_channel.h"
 #include "camera_device/frame_slots.h"
 #include "camera_device/stream_format.h"
 #include "kx_usb_transport.h"
@@ -22,8 +23,8 @@ struct t_camera {
     platform::Call_gate calls{false};     // data calls inside; destroy waits for them
     t_dev* device = nullptr;
     t_thread* worker = nullptr;
-    std::mutex comm_mutex;  // one command exchange on COMM at a time; guards late_reply
-    bool late_reply = false;  // a reply was given up and may still come
+    std::mutex comm_mutex;  // one command exchange on COMM at a time; guards owed_replies
+    camera_device::Owed_replies owed_replies;
     std::vector<std::uint16_t> unit = std::vector<std::uint16_t>(camera_device::unit_words);  // DATA unit
     camera_device::Frame_slots slots;
     std::atomic<bool> acquiring{false};  // an acquisition run is posted or running

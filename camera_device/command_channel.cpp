@@ -4,18 +4,20 @@
 #include "kx_module_interface.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace camera_device {
 
 namespace {
 
-// How long a reply that was given up may still take to show up before the next command.
-constexpr std::uint32_t late_reply_wait_ms = 10;
+using Clock = std::chrono::steady_clock;
+
 // How long a cancelled request may take to end.
 constexpr std::uint32_t cancel_wait_ms = 1000;
-// Late replies discarded before a command, at the most (the channel has no more requests).
-constexpr int late_replies_discarded = 8;
+// Replies discarded while settling an unsure count, at the most: a camera
+// answers only what it was sent, so more means it talks on its own.
+constexpr int settle_reads = 8;
 
 using Reply = char[comm_transfer_bytes + 1];
 
@@ -33,31 +35,64 @@ Exchange read_reply(const Transport& t, t_dev* device, Reply& reply, std::uint32
                                                                                : Exchange::unanswered;
 }
 
-void discard_late_replies(const Transport& t, t_dev* device)
+std::uint32_t left_until(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+}
+
+// Discards replies until the camera has been quiet for a whole reply time-out;
+// the owed ones that have not come by then are lost. Answers whether the count
+// is sure again (failed: the device no longer reads).
+Exchange settle(const Transport& t, t_dev* device, Owed_replies& owed)
 {
     Reply discarded;
-    for (int read = 0; read < late_replies_discarded; ++read)
-        if (read_reply(t, device, discarded, late_reply_wait_ms) != Exchange::answered)
-            return;
+    for (int read = 0; read < settle_reads; ++read) {
+        Exchange got = read_reply(t, device, discarded, reply_timeout_ms);
+        if (got == Exchange::failed)
+            return got;
+        if (got == Exchange::unanswered) {
+            owed = {};
+            return Exchange::answered;
+        }
+    }
+    return Exchange::unanswered;
 }
 
 }  // namespace
 
 Exchange exchange(const Transport& t, t_dev* device, const char* text, std::size_t length, Reply& reply,
-                  bool& late_reply)
+                  Owed_replies& owed)
 {
     std::memset(reply, 0, sizeof reply);
     if (!text || length > comm_transfer_bytes)
         return Exchange::failed;
-    if (late_reply) {
-        discard_late_replies(t, device);
-        late_reply = false;
+    if (owed.unsure) {
+        if (Exchange settled = settle(t, device, owed); settled != Exchange::answered)
+            return settled;
     }
     if (!t.dev_write(device, DEV_CHANNEL_COMM, static_cast<int>(length), text))
         return Exchange::failed;
-    Exchange exchanged = read_reply(t, device, reply, reply_timeout_ms);
-    late_reply = exchanged == Exchange::unanswered;
-    return exchanged;
+    const bool owed_before = owed.count > 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+    for (;;) {
+        Exchange got = read_reply(t, device, reply, left_until(deadline));
+        if (got == Exchange::failed) {
+            // The command went out: its reply may still come, after replies of unknown number.
+            ++owed.count;
+            owed.unsure = true;
+            return got;
+        }
+        if (got == Exchange::unanswered) {
+            // With owed replies missing too, the next reply's command is unknown.
+            ++owed.count;
+            owed.unsure = owed_before;
+            return got;
+        }
+        if (owed.count == 0)
+            return Exchange::answered;
+        --owed.count;  // a late reply to an earlier command
+    }
 }
 
 Exchange camera_send_command(t_camera& camera, const char* text, std::size_t length, void* reply,
@@ -70,7 +105,7 @@ Exchange camera_send_command(t_camera& camera, const char* text, std::size_t len
     Exchange exchanged;
     {
         std::lock_guard lock(camera.comm_mutex);
-        exchanged = exchange(*t, camera.device, text, length, answer, camera.late_reply);
+        exchanged = exchange(*t, camera.device, text, length, answer, camera.owed_replies);
     }
     if (exchanged == Exchange::answered)
         copy_text(reply, reply_size, answer);

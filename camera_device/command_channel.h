@@ -1,8 +1,9 @@
 // Text commands on a camera's COMM channel: the command and its NUL go out as
 // one transfer, the reply comes back as the next transfer, within a time-out.
 // A reply that does not come in time is given up: its request is cancelled,
-// and a reply that still comes later is discarded before the next command
-// goes out, never taken as that command's answer.
+// and the channel counts it as owed. The camera answers in order, so the
+// replies that come next are the owed ones: they are discarded as they come,
+// before or after the next command goes out, and never taken as its answer.
 #pragma once
 
 #include "camera_device/transport.h"
@@ -20,11 +21,20 @@ constexpr std::uint32_t reply_timeout_ms = 2000;
 
 enum class Exchange { answered, unanswered, failed };
 
-// One exchange on a device the caller serialises. late_reply belongs to the
-// device: set when a reply was given up, cleared once late replies were
-// discarded. The reply is NUL-terminated within reply.
+// Replies a device still owes for exchanges that gave up on them. When owed
+// replies did not come either before a command's own time-out ran out, or a
+// reply could not be read, the count is unsure (a camera may also drop a
+// reply): the next exchange first discards replies until the camera has been
+// quiet for a whole time-out, and the replies still owed then are taken as lost.
+struct Owed_replies {
+    int count = 0;
+    bool unsure = false;
+};
+
+// One exchange on a device the caller serialises; owed belongs to the device.
+// The reply is NUL-terminated within reply.
 Exchange exchange(const Transport& t, t_dev* device, const char* text, std::size_t length,
-                  char (&reply)[comm_transfer_bytes + 1], bool& late_reply);
+                  char (&reply)[comm_transfer_bytes + 1], Owed_replies& owed);
 
 // One exchange on an open camera, serialised with the camera's other
 // exchanges; the reply text is copied into reply (NUL-terminated within

@@ -33,9 +33,9 @@ void configure_for_id(const Transport& t, t_dev* device)
     ioctl_value(t, device, DEV_CHANNEL_COMM, DEV_IOCTL_READ_OFFSET, 0);
 }
 
-bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes + 1], bool& late_reply)
+bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes + 1], Owed_replies& owed)
 {
-    return exchange(t, device, "id", 3, reply, late_reply) == Exchange::answered;
+    return exchange(t, device, "id", 3, reply, owed) == Exchange::answered;
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ int get_device_ids(char* buffer, int size)
         t->dev_ioctl(device, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path - 1);
         present.emplace_back(path);
         char reply[comm_transfer_bytes + 1];
-        bool late_reply = false;
-        if (t->dev_open(device) && ask_id(*t, device, reply, late_reply)) {
+        Owed_replies owed;
+        if (t->dev_open(device) && ask_id(*t, device, reply, owed)) {
             std::string id(reply, strnlen(reply, listed_id_length));
             // Room is left for the closing '.' and the NUL.
             if (list.size() + id.size() + 3 <= static_cast<std::size_t>(size))
@@ -104,8 +104,8 @@ bool camera_get_id(const std::string& path)
     bool stored = false;
     if (t->dev_open(device)) {
         char reply[comm_transfer_bytes + 1];
-        bool late_reply = false;
-        for (int attempt = 0; attempt < id_attempts && ask_id(*t, device, reply, late_reply); ++attempt) {
+        Owed_replies owed;
+        for (int attempt = 0; attempt < id_attempts && ask_id(*t, device, reply, owed); ++attempt) {
             if (std::strncmp(reply, "error", 5) != 0) {
                 stored = camera_table_store(reply, path);
                 break;

@@ -16,9 +16,12 @@
  *   - a kx_camera_error_code (1001-1005) of the camera API itself;
  *   - a kx_unified_error_code (1-16, kx_module_interface.h) passed on from the
  *     device layers; among them 13 "error - Communication failure" for a
- *     command the camera does not answer within 2 seconds (a reply that comes
- *     later is discarded) and 14 "error - Device disconnected" for a command to
- *     a camera that has left the bus;
+ *     command the camera does not take, or does not answer, within 2 seconds
+ *     each (a reply that comes later, even after the next command, is
+ *     discarded: a call never answers with another command's reply, and fails
+ *     with 13 when it cannot tell which command a reply answers) and 14
+ *     "error - Device disconnected" for a command to a camera that has left
+ *     the bus;
  *   - 6 "error - Get data failed" when the camera's reply holds no value of the
  *     expected form;
  *   - 1 "error - Memory deallocate error" for discovery while the SDK is not

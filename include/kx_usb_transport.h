@@ -88,7 +88,9 @@ KX_EXPORT int t_dev_close(t_dev* dev);
  * the request ends. */
 KX_EXPORT int t_dev_read(t_dev* dev, int channel, int length, void* buffer, uint32_t milliseconds);
 KX_EXPORT int t_dev_read_poll(t_dev* dev, int channel, int ignored, void* buffer, uint32_t milliseconds);
-/* Sends one whole transfer: length bytes (at most the transfer size), then filler. */
+/* Sends one whole transfer: length bytes (at most the transfer size), then
+ * filler. A transfer the device has not taken within 2000 ms is cancelled and
+ * the write answers 0. */
 KX_EXPORT int t_dev_write(t_dev* dev, int channel, int length, const void* buffer);
 KX_EXPORT int t_dev_ioctl(t_dev* dev, int channel, int code, void* in, int in_size, void* out, int out_size);
 /* Vendor control request on endpoint 0 (at most 8154 data bytes; 5000 ms). */

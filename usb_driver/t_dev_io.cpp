@@ -11,6 +11,8 @@ namespace usb {
 namespace {
 
 constexpr std::uint32_t write_wait_step = 100;
+// How long a device may take to accept a write (a stalled endpoint never does).
+constexpr std::uint32_t write_timeout_ms = 2000;
 constexpr std::uint8_t used_filler = 0xEE;
 
 std::uint64_t as_key(Transfer_entry* entry) { return reinterpret_cast<std::uint64_t>(entry); }
@@ -36,6 +38,18 @@ Transfer_end wait_to_end(t_dev& dev, Transfer& transfer, std::uint32_t step)
     while ((end = transfer_wait(dev, transfer, step)) == Transfer_end::timed_out) {
     }
     return end;
+}
+
+// The end of a write within its time-out. One the device has not taken by then
+// is cancelled, and its end collected: it may have been taken meanwhile.
+Transfer_end wait_written(t_dev& dev, Transfer& transfer)
+{
+    Transfer_end end = transfer_wait(dev, transfer, write_timeout_ms);
+    if (end != Transfer_end::timed_out)
+        return end;
+    print("[USB.DLL] - ***ERROR***: t_dev_write() - not taken within %u ms, cancelled\n", write_timeout_ms);
+    transfer_cancel(dev, transfer);
+    return wait_to_end(dev, transfer, write_wait_step);
 }
 
 bool length_fits(const Channel& channel, int length, const char* function)
@@ -185,7 +199,7 @@ int t_dev_write(t_dev* dev, int channel_index, int length, const void* buffer)
     if (!sent)
         usb::print("[USB.DLL] - ***ERROR***: t_dev_write() DeviceIoControl() failed\n");
     else
-        sent = usb::wait_to_end(*dev, transfer, usb::write_wait_step) == usb::Transfer_end::succeeded;
+        sent = usb::wait_written(*dev, transfer) == usb::Transfer_end::succeeded;
     std::memset(transfer.payload(), usb::used_filler, transfer.payload_length);
     t_enqueue(channel->free_queue, usb::as_key(entry));
     return sent ? 1 : 0;

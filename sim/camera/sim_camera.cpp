@@ -41,6 +41,7 @@ void Sim_camera::unplugged() {
         frames_left_ = 0;
         buffered_.clear();
         frame_.reset();
+        withheld_replies_.clear();  // a camera off the bus has no replies left to send
     }
     std::lock_guard lock(link_mutex_);
     link_ = nullptr;
@@ -56,6 +57,7 @@ std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std
     const std::string text(begin, std::find(begin, begin + bytes.size(), '\0'));
     std::vector<std::uint8_t> reply;
     bool wake = false;
+    bool withheld = false;
     std::optional<Command_fault> fault;
     {
         std::lock_guard lock(mutex_);
@@ -69,10 +71,12 @@ std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std
         wake = !was_sending && frames_left_ != 0;
         reply.assign(answered.begin(), answered.end());
         reply.push_back(0);
-        if (fault && fault->kind == Fault_kind::withheld_reply) withheld_replies_.push_back(std::move(reply));
+        // A reply never overtakes one kept back.
+        withheld = (fault && fault->kind == Fault_kind::withheld_reply) || !withheld_replies_.empty();
+        if (withheld) withheld_replies_.push_back(std::move(reply));
     }
     if (wake) wake_reader();
-    if (fault && fault->kind == Fault_kind::withheld_reply) return std::nullopt;
+    if (withheld) return std::nullopt;
     return reply;
 }
 

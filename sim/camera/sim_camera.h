@@ -65,7 +65,8 @@ public:
     // Faults. The next `times` commands whose first word is `word` get `reply` instead of an answer.
     void fail_command(const std::string& word, const std::string& reply, int times = 1);
     // The next `times` commands whose first word is `word` take effect, but their
-    // replies are kept back until send_withheld_replies() sends them, late.
+    // replies, and those of every command after them (replies go out in order),
+    // are kept back until send_withheld_replies() sends them, late; an unplug drops them.
     void withhold_reply(const std::string& word, int times = 1);
     void send_withheld_replies();
     // The next `times` commands whose first word is `word` are received, neither

@@ -239,6 +239,12 @@ int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled)
     return 1;
 }
 
+int kx_sim_camera_refuse_commands(kx_sim_camera* camera, int refused)
+{
+    int device = camera ? device_of(camera) : 0;
+    return device && sim::usb_bus::hold_commands(device, refused != 0) ? 1 : 0;
+}
+
 int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked)
 {
     int device = camera ? device_of(camera) : 0;

@@ -64,13 +64,19 @@ KX_EXPORT int kx_sim_camera_command_at(kx_sim_camera* camera, int index, char* b
 /* Faults. The next times commands whose first word is word are answered with reply. */
 KX_EXPORT int kx_sim_camera_fail_command(kx_sim_camera* camera, const char* word, const char* reply, int times);
 /* The next times commands whose first word is word take effect but go unanswered;
- * their replies are kept back until send_withheld_replies sends them, late, in order. */
+ * their replies, and those of every command after them (the camera answers in
+ * order), are kept back until send_withheld_replies sends them, late, in order;
+ * an unplug drops them. */
 KX_EXPORT int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* word, int times);
 KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
 /* The next times commands whose first word is word are received, neither acted upon nor answered. */
 KX_EXPORT int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times);
 /* Non-zero: the stream sends nothing until called again with 0. */
 KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
+/* Non-zero: the camera takes no command transfer submitted from now on (a
+ * stalled command endpoint): each stays pending until it is cancelled or the
+ * camera is unplugged. 0 takes them again. 0 when the camera was never plugged in. */
+KX_EXPORT int kx_sim_camera_refuse_commands(kx_sim_camera* camera, int refused);
 /* Non-zero: a DATA request submitted from now on waits inside its submission
  * (as a transport thread starved of the processor would) until called again
  * with 0 or the camera is destroyed. 0 when the camera was never plugged in. */

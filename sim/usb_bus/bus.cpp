@@ -243,6 +243,14 @@ bool hold_control(int device, bool hold)
     return found != nullptr;
 }
 
+bool hold_commands(int device, bool hold)
+{
+    auto found = find(device);
+    if (found)
+        found->hold_commands(hold);
+    return found != nullptr;
+}
+
 bool block_submissions(int device, std::uint8_t endpoint_address, bool block)
 {
     auto found = find(device);

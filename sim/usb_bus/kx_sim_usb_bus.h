@@ -33,7 +33,8 @@ KX_EXPORT int kx_sim_usb_bus_remove(int device);
 KX_EXPORT void kx_sim_usb_bus_remove_all(void);
 /* The device's interface path, terminated, when it fits size bytes. */
 KX_EXPORT int kx_sim_usb_bus_device_path(int device, char* buffer, int size);
-/* Requests pending on an endpoint address (0x80 set for IN, 0 for control). */
+/* Requests pending on an endpoint address (0x80 set for IN, 0 for control, the
+ * command endpoint's OUT address 0x02 for command transfers not yet taken). */
 KX_EXPORT int kx_sim_usb_bus_pending_requests(int device, int endpoint_address);
 /* Non-zero: control requests stay pending until cancelled, closed or unplugged. */
 KX_EXPORT int kx_sim_usb_bus_hold_control(int device, int hold);

@@ -150,16 +150,13 @@ bool Sim_device::submit(Sim_handle* handle, platform::Usb_request& request)
     new (request.driver_state) Request_state;
     const platform::Usb_transfer_header& header = header_of(request);
     if (request.code == platform::usb_request_control) {
-        if (hold_control_)
-            held_control_.push_back(&request);
-        else
-            push_work({Work_kind::control, &request});
+        queue_request(Work_kind::control, request, hold_control_);
         return true;
     }
     std::uint8_t endpoint = header.endpoint & 0x7F;
     if (!(header.endpoint & 0x80)) {
         if (endpoint == command_endpoint)
-            push_work({Work_kind::command, &request});
+            queue_request(Work_kind::command, request, hold_commands_);
         else
             complete(request, true, header.buffer_length);
     } else if (endpoint == command_endpoint) {
@@ -195,11 +192,9 @@ void Sim_device::cancel(platform::Usb_request& request)
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return in_service_ != &request; });
     if (state_of(request).phase.load() == Phase::pending) {
-        for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_})
+        for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_})
             queue->erase(std::remove(queue->begin(), queue->end(), &request), queue->end());
-        work_.erase(
-            std::remove_if(work_.begin(), work_.end(), [&](const Work& work) { return work.request == &request; }),
-            work_.end());
+        drop_work([&](const Work& work) { return work.request == &request; });
         complete(request, false, 0);
     }
     signal_completed(lock);
@@ -219,10 +214,18 @@ int Sim_device::pending_requests(std::uint8_t endpoint_address)
     auto on_endpoint = [&](platform::Usb_request* request) {
         return header_of(*request).endpoint == endpoint_address;
     };
+    auto of_kind = [&](Work_kind kind) {
+        bool control = kind == Work_kind::control;
+        auto held = std::count_if(held_.begin(), held_.end(), [&](platform::Usb_request* request) {
+            return (request->code == platform::usb_request_control) == control;
+        });
+        auto queued = std::count_if(work_.begin(), work_.end(), [&](const Work& w) { return w.kind == kind; });
+        return static_cast<int>(held + queued);
+    };
     if (endpoint_address == 0)
-        return static_cast<int>(held_control_.size() + std::count_if(work_.begin(), work_.end(), [](const Work& w) {
-                                    return w.kind == Work_kind::control;
-                                }));
+        return of_kind(Work_kind::control);
+    if (endpoint_address == command_endpoint)
+        return of_kind(Work_kind::command);
     if (endpoint_address == (0x80 | command_endpoint))
         return static_cast<int>(command_in_.size());
     if (endpoint_address == (0x80 | data_endpoint))
@@ -234,6 +237,12 @@ void Sim_device::hold_control(bool hold)
 {
     std::lock_guard lock(mutex_);
     hold_control_ = hold;
+}
+
+void Sim_device::hold_commands(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    hold_commands_ = hold;
 }
 
 void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block)
@@ -302,8 +311,9 @@ void Sim_device::run()
         if (!work_.empty()) {
             Work work = work_.front();
             work_.pop_front();
+            performing_ = work.ticket;
             perform(lock, work);
-            ++work_done_;
+            performing_ = 0;
             changed_.notify_all();
             continue;
         }
@@ -439,18 +449,42 @@ void Sim_device::serve_replies()
     }
 }
 
+void Sim_device::queue_request(Work_kind kind, platform::Usb_request& request, bool held)
+{
+    if (held)
+        held_.push_back(&request);
+    else
+        push_work({kind, &request});
+}
+
 std::uint64_t Sim_device::push_work(Work work)
 {
+    work.ticket = ++work_pushed_;
     work_.push_back(work);
     bus_work_.notify_one();
-    return ++work_pushed_;
+    return work.ticket;
+}
+
+// Work taken off the queue unperformed is done as well: its waiters go on.
+template <class Dropped>
+void Sim_device::drop_work(Dropped dropped)
+{
+    work_.erase(std::remove_if(work_.begin(), work_.end(), dropped), work_.end());
+    changed_.notify_all();
+}
+
+// Work up to the ticket is done once none of it is queued or being performed.
+bool Sim_device::done(std::uint64_t ticket) const
+{
+    bool performing = performing_ != 0 && performing_ <= ticket;
+    return !performing && (work_.empty() || work_.front().ticket > ticket);
 }
 
 void Sim_device::wait_done(Lock& lock, std::uint64_t ticket)
 {
     if (std::this_thread::get_id() == thread_id_)
         return;
-    changed_.wait(lock, [&] { return work_done_ >= ticket; });
+    changed_.wait(lock, [&] { return done(ticket); });
 }
 
 void Sim_device::take_off_bus()
@@ -468,7 +502,7 @@ void Sim_device::take_off_bus()
 // Fails every request not being served right now; that one ends when its service does.
 void Sim_device::fail_pending()
 {
-    for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_control_}) {
+    for (Queue* queue : {&command_in_, &data_in_, &other_in_, &held_}) {
         Queue kept;
         for (platform::Usb_request* request : *queue) {
             if (request == in_service_)
@@ -478,14 +512,10 @@ void Sim_device::fail_pending()
         }
         queue->swap(kept);
     }
-    std::deque<Work> kept;
-    for (const Work& work : work_) {
+    for (const Work& work : work_)
         if (work.request)
             complete(*work.request, false, 0);
-        else
-            kept.push_back(work);
-    }
-    work_.swap(kept);
+    drop_work([](const Work& work) { return work.request != nullptr; });
 }
 
 // Under the lock: the request has ended; signal_completed tells its owner.

@@ -58,8 +58,12 @@ public:
     void cancel(platform::Usb_request& request);
     std::uint32_t bus_speed(Sim_handle* handle);
 
+    // Requests pending on an endpoint address: for 0, control requests; for the
+    // command endpoint's OUT address, command transfers not yet taken.
     int pending_requests(std::uint8_t endpoint_address);
+    // Held control requests, or command transfers, stay pending until cancelled, closed or unplugged.
     void hold_control(bool hold);
+    void hold_commands(bool hold);
     void block_submissions(std::uint8_t endpoint_address, bool block);
     int blocked_submissions();
     std::vector<Logged_control> control_log();
@@ -72,6 +76,7 @@ private:
     struct Work {
         Work_kind kind;
         platform::Usb_request* request;
+        std::uint64_t ticket = 0;
     };
     using Lock = std::unique_lock<std::mutex>;
     using Queue = std::deque<platform::Usb_request*>;
@@ -82,7 +87,11 @@ private:
     bool data_wanted(std::chrono::steady_clock::time_point now) const;
     void serve_data(Lock& lock);
     void serve_replies();
+    void queue_request(Work_kind kind, platform::Usb_request& request, bool held);
     std::uint64_t push_work(Work work);
+    template <class Dropped>
+    void drop_work(Dropped dropped);
+    bool done(std::uint64_t ticket) const;
     void wait_done(Lock& lock, std::uint64_t ticket);
     void take_off_bus();
     void fail_pending();
@@ -104,16 +113,17 @@ private:
     std::vector<platform::Usb_request*> to_signal_;  // ended; their events are set once the lock is let go
     bool stopping_ = false;
     bool hold_control_ = false;
+    bool hold_commands_ = false;
     std::optional<std::uint8_t> blocked_endpoint_;  // bulk submissions to it wait until it is cleared
     int blocked_submissions_ = 0;                   // submitters waiting there now
     Sim_handle* open_handle_ = nullptr;
-    std::deque<Work> work_;
-    std::uint64_t work_pushed_ = 0;
-    std::uint64_t work_done_ = 0;
+    std::deque<Work> work_;  // in ticket order; work taken off it ends with its request
+    std::uint64_t work_pushed_ = 0;  // the ticket of the last work pushed
+    std::uint64_t performing_ = 0;   // the ticket of the work the bus thread performs, or 0
     Queue command_in_;
     Queue data_in_;
     Queue other_in_;
-    Queue held_control_;
+    Queue held_;  // requests of a held kind
     std::deque<std::vector<std::uint8_t>> replies_;
     bool ask_data_ = false;
     std::optional<std::chrono::steady_clock::time_point> retry_at_;

@@ -64,10 +64,13 @@ KX_SIM_BUS_API void remove_all();
 // The interface path the driver reports for a device; empty for an unknown one.
 KX_SIM_BUS_API std::string device_path(int device);
 
-// Requests pending on an endpoint address (0x80 set for IN; 0 for control).
+// Requests pending on an endpoint address (0x80 set for IN; 0 for control; the
+// command endpoint's OUT address for command transfers not yet taken).
 KX_SIM_BUS_API int pending_requests(int device, std::uint8_t endpoint_address);
-// Control requests stay pending (until cancelled, closed or unplugged) while held.
+// Control requests, or command transfers, submitted while held stay pending
+// until cancelled, closed or unplugged.
 KX_SIM_BUS_API bool hold_control(int device, bool hold);
+KX_SIM_BUS_API bool hold_commands(int device, bool hold);
 // Every vendor control request the device received, oldest first.
 KX_SIM_BUS_API std::vector<Logged_control> control_log(int device);
 // While blocked, a bulk request submitted to the endpoint address waits inside

@@ -4,6 +4,9 @@
 
 #include "kx_module_interface.h"
 
+#include <string>
+#include <thread>
+
 // A reply that never comes fails its call with 13 once the time-out passes.
 // When it comes after all, before the next command, it is discarded: the next
 // command gets its own answer, and the camera goes on.
@@ -27,13 +30,17 @@ TEST_F(SimulatedStack, UnansweredCommandFailsAndItsLateReplyIsDiscarded)
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
-// A camera that ignores "stop" fails the disarm instead of blocking it, and
-// the camera still closes.
+// A camera that ignores "stop" fails the disarm instead of blocking it. The
+// reply it never sends is counted as owed, so the next call takes its own reply
+// for that one and cannot tell what answers it: it fails too, never answering
+// with another command's value. The call after it answers its own, and the
+// camera still closes.
 TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
 {
     Simulated_camera simulated(small_camera("FLT-ID-2", "FLT-SN-2"));
     void* camera = plug_and_open(simulated, "FLT-SN-2");
     ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_exposure_time(camera, 4000), 0);
     Received received;
     ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received), 0);
     ASSERT_EQ(kx_camera_arm(camera, 2), 0);
@@ -41,6 +48,75 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
     ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
     EXPECT_EQ(kx_camera_disarm(camera), KX_ERROR_COMMUNICATION);
     EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    long long exposure = 0;
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(exposure, 4000);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// Replies that come only after the next command went out still answer the
+// commands they belong to: the camera withholds "exp" and, answering in order,
+// the "image_width" sent next, then sends both. Each is discarded or taken by
+// its own command, and the calls after it answer their own values.
+TEST_F(SimulatedStack, ReplyArrivingAfterTheNextCommandIsNotTakenAsItsAnswer)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-4", "FLT-SN-4"));
+    void* camera = plug_and_open(simulated, "FLT-SN-4");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_exposure_time(camera, 3000), 0);
+    ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "exp", 1));
+    long long exposure = 0;
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+
+    auto last_command = [&] {
+        char text[64] = {};
+        kx_sim_camera_command_at(simulated.camera, kx_sim_camera_command_count(simulated.camera) - 1, text,
+                                 sizeof text);
+        return std::string(text);
+    };
+    std::thread late_sender([&] {
+        EXPECT_TRUE(eventually([&] { return last_command() == "image_width"; }));
+        kx_sim_camera_send_withheld_replies(simulated.camera);
+    });
+    int width = 0;
+    EXPECT_EQ(kx_camera_get_image_width(camera, &width), 0) << kx_camera_get_last_error();
+    late_sender.join();
+    EXPECT_EQ(width, 64);
+
+    int height = 0;
+    ASSERT_EQ(kx_camera_get_image_height(camera, &height), 0);
+    EXPECT_EQ(height, 48);
+    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
+    EXPECT_EQ(exposure, 3000);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// A camera that takes no command transfer (a stalled endpoint) fails the
+// command with 13 instead of blocking it and every call after it: the write is
+// cancelled. The command never reached the camera, so no reply is owed: once
+// the camera takes commands again they answer their own values. A close whose
+// disarm meets the stalled endpoint still completes.
+TEST_F(SimulatedStack, CommandTheCameraNeverTakesFailsAndTheCameraStillCloses)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-5", "FLT-SN-5"));
+    void* camera = plug_and_open(simulated, "FLT-SN-5");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_exposure_time(camera, 2000), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 2), 0);
+    int received = kx_sim_camera_command_count(simulated.camera);
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 1));
+    long long exposure = 0;
+    EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), KX_ERROR_COMMUNICATION);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Communication failure");
+    EXPECT_EQ(kx_sim_camera_command_count(simulated.camera), received) << "a refused command reached the camera";
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 0));
+    ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(exposure, 2000);
+
+    ASSERT_TRUE(kx_sim_camera_refuse_commands(simulated.camera, 1));
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 

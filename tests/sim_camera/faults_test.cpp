@@ -111,10 +111,10 @@ TEST(SimCameraFaults, WithheldReplyTakesEffectAndIsSentLaterInOrder) {
     camera.withhold_reply("exp", 2);
     EXPECT_FALSE(sim_test::send(camera, "exp 5")) << "answered at once";
     EXPECT_FALSE(sim_test::send(camera, "exp"));
-    EXPECT_EQ(ask(camera, "id"), "SIM0001");
+    EXPECT_FALSE(sim_test::send(camera, "id")) << "a reply overtook the ones kept back";
     EXPECT_TRUE(link.late_replies.empty());
     camera.send_withheld_replies();
-    EXPECT_EQ(link.late_replies, (std::vector<std::string>{"Success", "5"}));
+    EXPECT_EQ(link.late_replies, (std::vector<std::string>{"Success", "5", "SIM0001"}));
     EXPECT_EQ(ask(camera, "exp"), "5");
 }
 

@@ -2,6 +2,8 @@
 // transfers are freed only after their requests have ended.
 #include "sim_bus_fixture.h"
 
+#include "tests/support/barrier.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -129,6 +131,50 @@ TEST_F(InFlight, ReadsAfterTheDeviceLeftFailAtOnceInsteadOfWaitingForever)
     EXPECT_TRUE(eventually([&] { return failed_reads == 12; })) << "a read waits for a request that never comes";
     EXPECT_EQ(t_dev_close(dev), 1);  // wakes a reader still waiting
     reader.join();
+    t_driver_device_destroy(dev);
+}
+
+// Holds the bus thread inside its report of the device's next arrival until
+// released: work submitted meanwhile stays queued behind it.
+struct Held_arrival {
+    Barrier barrier{2};
+    std::atomic<bool> armed{true};
+
+    static void listener(void* context, int event, const char*)
+    {
+        auto* self = static_cast<Held_arrival*>(context);
+        if (event != KX_SIM_USB_ARRIVAL || !self->armed.exchange(false))
+            return;
+        self->barrier.arrive_and_wait();  // holding
+        self->barrier.arrive_and_wait();  // released
+    }
+};
+
+// An unplug removes a command transfer still queued for the bus thread: the
+// unplug ends once the work before it is done, whatever it removed.
+TEST_F(InFlight, UnplugWithACommandTransferQueuedEnds)
+{
+    int device = plug();
+    ASSERT_EQ(kx_sim_usb_bus_unplug(device), 1);
+    Held_arrival held;
+    int subscription = kx_sim_usb_bus_subscribe(Held_arrival::listener, &held);
+    ASSERT_GT(subscription, 0);
+    std::thread plugger([&] { EXPECT_EQ(kx_sim_usb_bus_plug_back(device), 1); });
+    held.barrier.arrive_and_wait();
+
+    t_dev* dev = create(device);
+    ASSERT_EQ(t_dev_open(dev), 1);
+    std::atomic<int> written{-1};
+    std::thread writer([&] { written = t_dev_write(dev, DEV_CHANNEL_COMM, 3, "id"); });
+    EXPECT_TRUE(eventually([&] { return kx_sim_usb_bus_pending_requests(device, 0x02) == 1; }));
+    std::thread unplugger([&] { EXPECT_EQ(kx_sim_usb_bus_unplug(device), 1); });
+    writer.join();  // the unplug failed the queued transfer
+    EXPECT_EQ(written, 0);
+
+    held.barrier.arrive_and_wait();
+    plugger.join();
+    unplugger.join();
+    kx_sim_usb_bus_unsubscribe(subscription);
     t_driver_device_destroy(dev);
 }
 
