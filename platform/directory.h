@@ -32,6 +32,12 @@ bool create_directories(const std::string& path);
 // when the file was removed.
 bool remove_regular_file(const std::string& path);
 
+// Renames the file source to target in one step, replacing a file that target
+// names: whoever opens target sees the old file or the new one, whole. Both
+// lie in one folder. False when refused (Windows may refuse to replace a file
+// that another process holds open); source and target are then as they were.
+bool replace_file(const std::string& source, const std::string& target);
+
 // folder, the platform's path separator ("\\" on Windows, "/" elsewhere), name.
 std::string join_path(const std::string& folder, const std::string& name);
 

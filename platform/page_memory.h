@@ -16,7 +16,8 @@ void* page_alloc(std::size_t size);
 // False when the platform refuses.
 bool page_free(void* block, std::size_t size);
 
-// Physical memory available to new allocations, in bytes; 0 when the platform cannot tell.
+// Physical memory the system can give new allocations without swapping, in
+// bytes, cache it would drop for them included; 0 when the platform cannot tell.
 std::uint64_t available_physical_memory();
 
 // Makes the whole pages in [pages, pages + size) fault on any access, as a guard

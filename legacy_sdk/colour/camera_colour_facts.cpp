@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <optional>
 
 namespace oru {
 
@@ -22,8 +24,9 @@ bool read_text(SyncTable& table, int index, Register_text& text)
 }
 
 // The coefficient's text: up to the first zero byte, at most four characters.
-// Read as a decimal number in every locale; what is no number reads 0.
-double coefficient(const Register_text& text)
+// Read as a decimal number in every locale; what is no number reads 0. "nan"
+// and "inf" are refused: the pipelines cannot use them.
+std::optional<double> coefficient(const Register_text& text)
 {
     const char* first = text.data();
     const char* last = std::find(first, first + 4, '\0');
@@ -34,19 +37,25 @@ double coefficient(const Register_text& text)
     double value = 0.0;
     if (std::from_chars(first, last, value).ec != std::errc())
         return 0.0;
+    if (!std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
+// A coefficient that cannot be read or used leaves the identity.
 void read_matrix(SyncTable& table, const kx::Logger_record& logger, int first_index, double matrix[9])
 {
     for (int k = 0; k < 9; ++k) {
         Register_text text;
-        if (!read_text(table, first_index + k, text)) {
+        std::optional<double> value;
+        if (read_text(table, first_index + k, text))
+            value = coefficient(text);
+        if (!value) {
             ORU_LOG(logger, log_error, "Failed to get a color matrix coefficient!");
             SetIdentityMatrix(matrix);
             return;
         }
-        matrix[k] = coefficient(text);
+        matrix[k] = *value;
     }
 }
 

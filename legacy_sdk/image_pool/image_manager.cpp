@@ -166,7 +166,7 @@ void ImageManager::FreeAllInUseImages()
 
 bool ImageManager::IsOut(const OruImage* image) const
 {
-    return std::find(m_Out.begin(), m_Out.end(), image) != m_Out.end();
+    return m_Out.count(image) != 0;
 }
 
 OruImageInternal* ImageManager::HandOut(OruImageInternal* image)
@@ -175,7 +175,7 @@ OruImageInternal* ImageManager::HandOut(OruImageInternal* image)
         return nullptr;
     image->taken_time_ms = platform::milliseconds();
     image->pending_ms = image->taken_time_ms - image->pending_time_ms;
-    m_Out.push_back(image);
+    m_Out.insert(image);
     return image;
 }
 
@@ -196,15 +196,14 @@ OruImage* ImageManager::HandOutLastPendingImage()
 bool ImageManager::ReturnImage(const OruImage* image)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    const auto out = std::find(m_Out.begin(), m_Out.end(), image);
+    const auto out = m_Out.find(image);
     if (!image || out == m_Out.end()) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: image 0x%0llx is not out with the application",
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(image)));
         return false;
     }
     m_Out.erase(out);
-    const auto retired = std::find_if(m_Retired.begin(), m_Retired.end(),
-                                      [image](const std::unique_ptr<OruImageInternal>& held) { return held.get() == image; });
+    const auto retired = m_Retired.find(image);
     if (retired != m_Retired.end()) {
         ORU_LOG(m_Logger, log_trace, "image %4d deleted: its pool is gone", image_number(image));
         m_Retired.erase(retired);
@@ -246,23 +245,26 @@ std::unique_ptr<OruImageInternal> ImageManager::AllocateImage() const
     return image;
 }
 
-void ImageManager::DeleteImage(OruImageInternal* image)
-{
-    auto owned = std::find_if(m_Images.begin(), m_Images.end(),
-                              [image](const std::unique_ptr<OruImageInternal>& held) { return held.get() == image; });
-    if (owned == m_Images.end())
-        return;
-    // The application still reads it: it goes when it comes back.
-    if (IsOut(image))
-        m_Retired.push_back(std::move(*owned));
-    m_Images.erase(owned);
-}
-
-void ImageManager::DeleteList(ImageList& list)
+void ImageManager::DequeueAll(ImageList& list, std::unordered_set<const OruImage*>& doomed)
 {
     ORU_LOG(m_Logger, log_trace, "Dequeueing %s", list.Name());
     while (OruImageInternal* image = list.Dequeue())
-        DeleteImage(image);
+        doomed.insert(image);
+}
+
+// One pass over the pool, so that a large pool goes in time linear in its size.
+void ImageManager::DeleteImages(const std::unordered_set<const OruImage*>& doomed)
+{
+    for (std::unique_ptr<OruImageInternal>& held : m_Images) {
+        if (!doomed.count(held.get()))
+            continue;
+        // The application still reads it: it goes when it comes back.
+        if (IsOut(held.get()))
+            m_Retired.emplace(held.get(), std::move(held));
+        else
+            held.reset();
+    }
+    std::erase(m_Images, nullptr);
 }
 
 bool ImageManager::FreeImages()
@@ -270,9 +272,11 @@ bool ImageManager::FreeImages()
     ORU_LOG(m_Logger, log_trace, "flags: 0x%08x ", 7u);
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     ORU_LOG(m_Logger, log_trace, ">>>> FREE_IMAGES <<<<");
-    DeleteList(m_ImageListFree);
-    DeleteList(m_ImageListPending);
-    DeleteList(m_ImageListInUse);
+    std::unordered_set<const OruImage*> doomed;
+    DequeueAll(m_ImageListFree, doomed);
+    DequeueAll(m_ImageListPending, doomed);
+    DequeueAll(m_ImageListInUse, doomed);
+    DeleteImages(doomed);
     ORU_LOG(m_Logger, log_trace, " FINISHED \n");
     return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "image_pool/image_list.h"
@@ -88,8 +90,10 @@ public:
 
 private:
     std::unique_ptr<OruImageInternal> AllocateImage() const;
-    void DeleteImage(OruImageInternal* image);
-    void DeleteList(ImageList& list);
+    // Empties a list into the set of images FreeImages deletes.
+    void DequeueAll(ImageList& list, std::unordered_set<const OruImage*>& doomed);
+    // Deletes those images, or retires those out with the application.
+    void DeleteImages(const std::unordered_set<const OruImage*>& doomed);
     OruImageInternal* TakePending(bool newest);
     OruImageInternal* HandOut(OruImageInternal* image);
     bool IsOut(const OruImage* image) const;
@@ -114,8 +118,8 @@ private:
     std::vector<std::unique_ptr<OruImageInternal>> m_Images;
     // Images out with the application; those of a pool since rebuilt or freed
     // are in no list and owned by m_Retired until they come back.
-    std::vector<const OruImage*> m_Out;
-    std::vector<std::unique_ptr<OruImageInternal>> m_Retired;
+    std::unordered_set<const OruImage*> m_Out;
+    std::unordered_map<const OruImage*, std::unique_ptr<OruImageInternal>> m_Retired;
     ImageList m_ImageListFree;
     ImageList m_ImageListPending;
     ImageList m_ImageListInUse;

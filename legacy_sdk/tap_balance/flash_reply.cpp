@@ -22,7 +22,7 @@ bool is_separator(char c)
 }
 
 // The next separator-delimited word of text as a hex number; none at the end
-// of the text or for a word that is not hex.
+// of the text or for a word that is not hex or does not fit 32 bits.
 class Hex_words {
 public:
     explicit Hex_words(std::string_view text) : text_(text) {}
@@ -40,7 +40,7 @@ public:
         std::size_t start = position_;
         for (; position_ < text_.size() && !is_separator(text_[position_]); ++position_) {
             int digit = hex_digit(text_[position_]);
-            if (digit < 0)
+            if (digit < 0 || value > 0x0FFFFFFFu)
                 return std::nullopt;
             value = value * 16 + static_cast<std::uint32_t>(digit);
         }

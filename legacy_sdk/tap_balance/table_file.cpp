@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tap_balance {
 
@@ -53,11 +54,12 @@ int read_numbers(Number_reader& reader, Number* values, int count)
     return count;
 }
 
+// The table holds floats: a row read as doubles must fit them before it is narrowed.
 template <class Number>
-bool finite_row(const Number (&values)[file_columns])
+bool row_fits_table(const Number (&values)[file_columns])
 {
     for (Number value : values) {
-        if (!std::isfinite(value))
+        if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
             return false;
     }
     return true;
@@ -88,7 +90,7 @@ Parsed_file parse_rows(Number_reader& reader, int pixel_values)
     for (int row = 0; row < rows; ++row) {
         Number values[file_columns];
         read = read_numbers(reader, values, file_columns);
-        if (read != file_columns || !finite_row(values))
+        if (read != file_columns || !row_fits_table(values))
             return fault(File_fault::row_values, read);
         parsed.table.mV[row] = static_cast<float>(values[0]);
         for (int tap = 0; tap < taps; ++tap)

@@ -1,7 +1,10 @@
 #include "legacy_sdk/tap_balance/text_file.h"
 
+#include "platform/directory.h"
+
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace tap_balance {
 
@@ -35,12 +38,19 @@ std::optional<std::string> read_table_file(const std::string& path)
 
 bool write_table_file(const std::string& path, const std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    // A name of its own, so that two writers of one table never share the new file.
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.new", static_cast<unsigned>(std::random_device()()));
+    const std::string fresh = path + suffix;
+    std::FILE* file = std::fopen(fresh.c_str(), "w");
     if (!file)
         return false;
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     bool closed = std::fclose(file) == 0;
-    return written && closed;
+    if (written && closed && platform::replace_file(fresh, path))
+        return true;
+    std::remove(fresh.c_str());
+    return false;
 }
 
 }  // namespace tap_balance

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -73,6 +74,11 @@ bool is_directory(const std::string& path)
 {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool replace_file(const std::string& source, const std::string& target)
+{
+    return !source.empty() && !target.empty() && std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool create_directories(const std::string& path)

@@ -80,6 +80,12 @@ bool is_directory(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool replace_file(const std::string& source, const std::string& target)
+{
+    return !source.empty() && !target.empty() &&
+           MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool create_directories(const std::string& path)
 {
     if (path.empty())

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 TEST(PageMemory, BlocksArePageAlignedZeroedAndWritable)
 {
@@ -27,6 +31,39 @@ TEST(PageMemory, AvailablePhysicalMemoryIsKnownAndBelowWhatAddressesReach)
     EXPECT_GT(available, 0u);
     EXPECT_LT(available, std::uint64_t{1} << 48);
 }
+
+#ifdef __linux__
+namespace {
+
+// The kernel's own figure, which counts the page cache it would drop.
+std::uint64_t kernel_available_bytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        std::uint64_t kilobytes = 0;
+        if (fields >> key >> kilobytes && key == "MemAvailable:")
+            return kilobytes * 1024;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Free pages alone would refuse pools that fit on a machine whose memory sits in the page cache.
+TEST(PageMemory, AvailablePhysicalMemoryIsWhatTheKernelCallsAvailable)
+{
+    const std::uint64_t before = kernel_available_bytes();
+    const std::uint64_t available = platform::available_physical_memory();
+    const std::uint64_t after = kernel_available_bytes();
+    if (before == 0 || after == 0)
+        GTEST_SKIP() << "this kernel does not report MemAvailable";
+    const std::uint64_t slack = std::max<std::uint64_t>(std::max(before, after) / 64, 16u << 20);
+    EXPECT_GE(available + slack, std::min(before, after));
+    EXPECT_LE(available, std::max(before, after) + slack);
+}
+#endif
 
 TEST(PageMemoryDeathTest, AGuardPageFaultsOnTheFirstByteBehindABuffer)
 {

@@ -171,18 +171,35 @@ TEST_F(Images, RegionLinesAreBinnedAndClamped) {
         }
 }
 
-TEST_F(Images, FourTapRegionReadsTheBandAboutTheMiddle) {
-    auto config = small();
-    config.taps = 4;
-    start(config);
-    write(reg::V_ROI_ORIGIN, 18);
-    write(reg::V_ROI_PIXELS, 6);  // lines 18..24: the band 8..24 about line 16
-    write(reg::CAMERA_STATE, 2);
-    const auto image = take();
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->info.height, 16u);
-    EXPECT_EQ(camera_register(reg::V_RO_LINES), 16u);
-    expect_pattern(config, *image, [](std::uint32_t y) { return 8 + y; });
+// Both halves skip to the region or its mirror, whichever is nearer their
+// edge, and read as many lines as the region holds, never past the middle.
+TEST_F(Images, FourTapRegionReadsTheRegionAndItsMirror) {
+    struct Case {
+        const char* what;
+        std::uint32_t origin, pixels;
+        std::uint32_t top, bottom, lines;  // sensor lines of the image's two halves
+    } cases[] = {
+        {"below the middle", 18, 6, 8, 24, 12},
+        {"above the middle", 4, 6, 4, 28, 12},
+        {"across the middle", 12, 10, 10, 22, 12},
+        {"ending at the middle", 10, 6, 10, 22, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto config = small();
+        config.taps = 4;
+        start(config);
+        write(reg::V_ROI_ORIGIN, c.origin);
+        write(reg::V_ROI_PIXELS, c.pixels);
+        write(reg::CAMERA_STATE, 2);
+        const auto image = take();
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->info.height, c.lines);
+        EXPECT_EQ(camera_register(reg::V_RO_LINES), c.lines);
+        expect_pattern(config, *image,
+                       [&](std::uint32_t y) { return y < c.lines / 2 ? c.top + y : c.bottom - c.lines + y; });
+        finish();
+    }
 }
 
 TEST_F(Images, FourTapBinningGoesFromBothEdgesTowardsTheMiddle) {

@@ -190,8 +190,8 @@ TEST_F(RegisterExchange, ReadoutLinesFollowTheRegionBinningAndTaps) {
         {4, 0, 480, 1, 480},                       // whole sensor
         {4, 0, 480, 2, 240},                       // binned
         {4, 200, 100, 1, 120},                     // straddles the middle: band 180..300 about 240
-        {4, 300, 100, 1, 320},                     // bottom half: band 80..400
-        {4, 10, 50, 1, 460},                       // top half: band 10..470
+        {4, 300, 100, 1, 200},                     // bottom half: 300..400 and its mirror 80..180
+        {4, 10, 50, 1, 100},                       // top half: 10..60 and its mirror 420..470
     };
     for (const auto& c : cases) {
         auto config = config_for();

@@ -79,16 +79,27 @@ TEST_F(CameraColourFacts, CoefficientsAreAtMostFourCharactersAndNoNumberIsZero)
     EXPECT_EQ(correction, (Matrix{1.23, 0, 0, 0.75, 12, 0, 10, 0, 1}));
 }
 
-TEST_F(CameraColourFacts, AFailedReadGivesTheIdentityWithOneErrorLine)
+// A coefficient read that fails, or one that is no finite number, refuses the
+// whole matrix.
+TEST_F(CameraColourFacts, AFailedReadOrANonFiniteCoefficientGivesTheIdentityWithOneErrorLine)
 {
-    registers.set_matrix(oru::DWB_1_1, {"2", "2", "2", "2", "2", "2", "2", "2", "2"});
-    registers.failing.insert(oru::DWB_2_2);
-    Matrix white_balance{};
-    oru::GetDefaultWhiteBalanceMatrix(registers, logger, white_balance.data());
-    EXPECT_EQ(white_balance, identity);
-    const auto lines = log.with_text("Failed to get a color matrix coefficient!");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, ORU_LOG_ERROR);
+    for (const char* middle : {static_cast<const char*>(nullptr), "nan", "inf", "-inf", "NAN"}) {
+        SCOPED_TRACE(middle ? middle : "failed read");
+        const std::string error = "Failed to get a color matrix coefficient!";
+        const std::size_t earlier = log.with_text(error).size();
+        registers.set_matrix(oru::DWB_1_1, {"2", "2", "2", "2", "2", "2", "2", "2", "2"});
+        registers.failing.clear();
+        if (middle)
+            registers.texts[oru::DWB_2_2] = middle;
+        else
+            registers.failing.insert(oru::DWB_2_2);
+        Matrix white_balance{};
+        oru::GetDefaultWhiteBalanceMatrix(registers, logger, white_balance.data());
+        EXPECT_EQ(white_balance, identity);
+        const auto lines = log.with_text(error);
+        ASSERT_EQ(lines.size(), earlier + 1);
+        EXPECT_EQ(lines.back().level, ORU_LOG_ERROR);
+    }
 }
 
 TEST_F(CameraColourFacts, CfaPhaseIs1To4Or0)

@@ -21,6 +21,8 @@ TEST(FlashReply, NumbersFollowTheEchoedCommand)
         {"tb p n 10", std::nullopt},
         {"tb p s 1F", std::nullopt},
         {"tb p s 8x", std::nullopt},
+        {"tb p s 100000800", std::nullopt},
+        {"tb p s 0000ffffffff", 0xffffffff},
         {"", std::nullopt},
     };
     for (const Case& c : cases)
@@ -47,6 +49,8 @@ TEST(FlashReply, ReadRepliesGiveExactlyTheBytesAsked)
         {"tb r 18 3 1 2 3", 0x10, 3, false, {}},
         {"tb r 10 4 1 2 3", 0x10, 3, false, {}},
         {"tb r 10 3 1 g 3", 0x10, 3, false, {}},
+        {"tb r 100000000 8 1 2 3 4 5 6 7 8", 0, 8, false, {}},
+        {"tb r 0 100000008 1 2 3 4 5 6 7 8", 0, 8, false, {}},
         {"tb w 10 3 1 2 3", 0x10, 3, false, {}},
         {"", 0, 0, false, {}},
     };

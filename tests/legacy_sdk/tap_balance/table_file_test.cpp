@@ -142,9 +142,22 @@ TEST(TableFile, MasterFileHasNoHashLineAndGetsTheHashOfItsRows)
     expect_same_rows(parsed.table, sample_table(2));
     EXPECT_EQ(parsed.table.hash, table_hash(sample_table(2)));
 
-    Parsed_file one_value = parse_master_file("4\n", 4096);
-    EXPECT_EQ(one_value.fault, File_fault::size_values);
-    EXPECT_EQ(one_value.values, 1);
+    struct Case {
+        const char* name;
+        const char* text;
+        File_fault fault;
+        int values;
+    } refused[] = {
+        {"size line of one value", "4\n", File_fault::size_values, 1},
+        // Read as doubles, kept as floats: 1e39 would become infinity.
+        {"mV beyond float range", "4 2\n0 1 1 1 1\n1000 1 1 1 1\n2000 1 1 1 1\n1e39 1 1 1 1\n", File_fault::row_values,
+         5},
+    };
+    for (const Case& c : refused) {
+        Parsed_file parsed = parse_master_file(c.text, 4096);
+        EXPECT_EQ(parsed.fault, c.fault) << c.name;
+        EXPECT_EQ(parsed.values, c.values) << c.name;
+    }
 }
 
 TEST(TableFile, NumbersIgnoreTheProcessLocale)

@@ -1,11 +1,15 @@
 // Tables in per-user and master files, read and written by TapBalance, and
 // checked against the simulated camera's table hashes.
+#include "tests/legacy_sdk/support/captured_log.h"
 #include "tests/legacy_sdk/tap_balance/scratch_files.h"
 #include "tests/legacy_sdk/tap_balance/tap_balance_camera.h"
 
 #include "legacy_sdk/tap_balance/table_file.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -71,6 +75,7 @@ protected:
     }
 
     Scratch_app_data app_data;
+    Captured_log log;
     const std::string file_name = "oru_M613_A1234_20MHz.txt";
 };
 
@@ -183,6 +188,46 @@ TEST_F(Table_files, AFolderThatCannotBeMadeFailsTheWrite)
     platform::set_local_app_data_override(app_data.root());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app_data.root()), std::filesystem::directory_iterator()),
               1);
+}
+
+// A rewrite goes to a new file renamed over the old one: a reader that had the
+// file open reads the old file whole, and whoever opens it next reads the old
+// file or the new one whole. A refused rename (a folder in the file's place
+// here; on Windows also a file another program holds open) fails the save with
+// one error line and leaves no new file behind.
+TEST_F(Table_files, ARewriteShowsReadersTheOldFileOrTheNewOneWhole)
+{
+    start_named();
+    const std::string path = app_data.user_file(file_name);
+    const std::string old_file = "an older file of this table";
+    ASSERT_TRUE(platform::create_directories(platform::join_path(app_data.root(), "ORU")));
+    write_file(path, old_file);
+    const auto folder_entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(platform::join_path(app_data.root(), "ORU")),
+                             std::filesystem::directory_iterator());
+    };
+    const auto failed_writes = [&] { return log.with_text("***ERROR***: writing " + path + " failed").size(); };
+    {
+        std::ifstream held(path, std::ios::binary);
+        ASSERT_TRUE(held.is_open());
+        ASSERT_TRUE(tap_balance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ));
+        ASSERT_TRUE(tap_balance.SelectTable(TAP_BALANCE_SELECT_20MHZ));
+        const bool saved = tap_balance.WriteDataToFile();
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>()), old_file);
+        EXPECT_EQ(file_bytes(path), saved ? expected_file() : old_file);
+        EXPECT_EQ(failed_writes(), saved ? 0u : 1u);
+        EXPECT_EQ(folder_entries(), 1);
+    }
+    ASSERT_TRUE(tap_balance.WriteDataToFile());
+    EXPECT_EQ(file_bytes(path), expected_file());
+
+    std::filesystem::remove(path);
+    ASSERT_TRUE(platform::create_directories(path));
+    const std::size_t failed_before = failed_writes();
+    EXPECT_FALSE(tap_balance.WriteDataToFile());
+    EXPECT_EQ(failed_writes(), failed_before + 1);
+    EXPECT_TRUE(platform::is_directory(path));
+    EXPECT_EQ(folder_entries(), 1);
 }
 
 // Model and serial texts become a plain file name in the per-user folder;
