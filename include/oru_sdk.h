@@ -171,6 +171,9 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 
 // Application callbacks; all run on the camera-interface library's threads,
 // except the scratchpad callback, which runs on the thread taking a colour image.
+// Thread contract: a camera's calls may come from any thread, these callbacks
+// included. A callback may stop or close its camera, or close or destroy the
+// SDK; the camera is released once that callback has returned.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);
 using OruCameraControlCallbackEx = void (*)(std::int32_t code, OruCameraControlEventEx* event, void* context);
 using OruImageNotificationCallback = void (*)(std::int32_t code, void* context);  // 0 image pending, 1 event 7
