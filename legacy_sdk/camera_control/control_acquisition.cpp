@@ -60,8 +60,7 @@ bool OruCameraControl::Stop()
     const Frame frame(*this);
     m_Acquiring = false;
     const std::uint32_t code = m_Camera->Stop();
-    if (Destroyed()) return code == 0;
-    m_LastError = code;
+    if (!Destroyed()) m_LastError = code;
     return code == 0;
 }
 

@@ -189,16 +189,20 @@ struct Taker {
     }
 };
 
-// The notification callback and a poller meet at a barrier at each image
-// event and then take an image each, so both post-process at once.
+// The notification callback leaves every other image pending; at the next
+// event it meets a poller at a barrier and both take an image, so the two
+// post-process at once.
 struct Racing_takers {
+    explicit Racing_takers(const Taker& taker) : taker(taker) {}
+
     Taker taker;
     std::barrier<> meet{2};
+    std::atomic<int> events{0};
 
     static void notification(std::int32_t code, void* context)
     {
         auto* takers = static_cast<Racing_takers*>(context);
-        if (code != 0) return;
+        if (code != 0 || ++takers->events % 2 != 0) return;
         takers->meet.arrive_and_wait();
         takers->taker.take_one();
     }
@@ -210,11 +214,14 @@ TEST_P(Images_on_two_threads, NoImageShowsPixelsOfAnother)
 {
     const Taps_case& row = GetParam();
     kx_sim_legacy_camera_config config = small_config(row.interface_type, "TI1", row.taps);
+    // Large enough that the two threads' post-processing overlaps.
+    config.sensor_width = 512;
+    config.sensor_height = 256;
     config.frame_rate = 1000;
     oru::OruCameraControl* control = open_only(config);
     ASSERT_NE(control, nullptr);
     Checked_images checked;
-    Racing_takers takers{{control, &config, &checked}};
+    Racing_takers takers(Taker{control, &config, &checked});
     const auto closing = close_cameras_first();
     ASSERT_TRUE(control->SetImageNotificationCallback(&Racing_takers::notification, &takers));
 
@@ -257,7 +264,7 @@ TEST_F(Link_exchanges, TextRegisterAndFlashExchangesOnThreeThreadsNeverCross)
     const kx_sim_legacy_camera_config config = small_config(KX_SIM_LEGACY_USB, "TL1", 2);
     oru::OruCameraControl* control = open_only(config);
     ASSERT_NE(control, nullptr);
-    constexpr int rounds = 40;
+    constexpr int rounds = 200;
     std::latch started(3);
     std::vector<std::string> text_faults, register_faults, flash_faults;
 
@@ -298,23 +305,52 @@ TEST_F(Link_exchanges, TextRegisterAndFlashExchangesOnThreeThreadsNeverCross)
 // ---------------------------------------------------------------------------
 // Settings changed on one thread while another takes images.
 
-// Takes every pending image in the notification callback and checks it
-// against the window its size tells.
+// A poller that takes every pending image when the notification callback
+// tells of one, and checks it against the window its size tells.
 struct Window_taker {
     oru::OruCameraControl* control;
     const kx_sim_legacy_camera_config* config;
     std::vector<Sensor_window> windows;
     bool averaged = false;  // averaged images are checked for their size only
-    Checked_images checked;
+    Checked_images checked{};
+    std::mutex mutex{};
+    std::condition_variable pending{};
+    int events = 0;
+    bool done = false;
 
     static void notification(std::int32_t code, void* context)
     {
         auto* taker = static_cast<Window_taker*>(context);
         if (code != 0) return;
-        while (OruImage* image = taker->control->GetPendingImage()) {
-            taker->checked.add(taker->shows_a_window(image));
-            taker->control->FreeImage(image);
+        {
+            std::lock_guard lock(taker->mutex);
+            ++taker->events;
         }
+        taker->pending.notify_all();
+    }
+
+    void poll()
+    {
+        for (int seen = 0;;) {
+            {
+                std::unique_lock lock(mutex);
+                pending.wait(lock, [&] { return events > seen || done; });
+                if (done) return;
+                seen = events;
+            }
+            while (OruImage* image = control->GetPendingImage()) {
+                checked.add(shows_a_window(image));
+                control->FreeImage(image);
+            }
+        }
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        pending.notify_all();
     }
 
     testing::AssertionResult shows_a_window(const OruImage* image) const
@@ -329,25 +365,43 @@ struct Window_taker {
 
 class Changes_while_images_flow : public Acquisition_fixture {
 protected:
-    // Restarts the camera rounds times, calling change before each start.
+    // Restarts the camera rounds times, calling change before each start,
+    // while a poller takes the images.
     template <typename Change>
     void restart_while_taking(oru::OruCameraControl* control, Window_taker& taker, int rounds, Change&& change)
     {
         ASSERT_TRUE(control->SetImageNotificationCallback(&Window_taker::notification, &taker));
+        std::thread poller([&] { taker.poll(); });
         ASSERT_TRUE(control->Start());
         for (int round = 0; round < rounds; ++round) {
             // Each round lets images through before the next change.
-            ASSERT_TRUE(taker.checked.wait_checked(3 * (round + 1))) << "round " << round;
+            if (!taker.checked.wait_checked(3 * (round + 1))) break;
             change(round);
-            ASSERT_TRUE(control->Start()) << control->GetLastErrorName();
+            if (!control->Start()) break;
         }
-        ASSERT_TRUE(taker.checked.wait_checked(3 * (rounds + 1)));
+        const bool enough = taker.checked.wait_checked(3 * (rounds + 1));
+        taker.stop();
+        poller.join();
         EXPECT_TRUE(control->Stop());
+        ASSERT_TRUE(enough) << control->GetLastErrorName() << "; " << taker.checked.checked() << " images checked";
         const std::vector<std::string> faults = taker.checked.faults();
         EXPECT_TRUE(faults.empty()) << faults.size() << " of " << taker.checked.checked()
                                     << " images wrong; first: " << faults.front();
     }
 };
+
+// Columns only: the camera sends whole images either way, and the control
+// cuts each to the window of the start it was filled under.
+Sensor_window left_columns(const kx_sim_legacy_camera_config& config)
+{
+    return {8, 0, 32, static_cast<std::uint32_t>(config.sensor_height), 1};
+}
+
+void select_columns(kx_sim_legacy_camera* camera, const Sensor_window& window)
+{
+    EXPECT_EQ(kx_sim_legacy_camera_set_register(camera, oru::H_ROI_ORIGIN, window.x0), 1);
+    EXPECT_EQ(kx_sim_legacy_camera_set_register(camera, oru::H_ROI_PIXELS, window.width), 1);
+}
 
 TEST_F(Changes_while_images_flow, RestartsWithAnotherRegionNeverChangeTheGeometryUnderAnImage)
 {
@@ -357,16 +411,34 @@ TEST_F(Changes_while_images_flow, RestartsWithAnotherRegionNeverChangeTheGeometr
     oru::OruCameraControl* control = open_camera();
     ASSERT_NE(control, nullptr);
     const Sensor_window whole = whole_sensor(config);
-    // Columns only: the camera sends whole images either way, and the
-    // control cuts each to the window of the start it was filled under.
-    const Sensor_window region{8, 0, 32, whole.height, 1};
-    Window_taker taker{control, &config, {whole, region}, false, {}};
+    const Sensor_window left = left_columns(config);
+    Window_taker taker{control, &config, {whole, left}};
     const auto closing = close_cameras_first();
-    restart_while_taking(control, taker, 12, [&](int round) {
-        const Sensor_window& next = round % 2 == 0 ? region : whole;
-        set_register(camera, oru::H_ROI_ORIGIN, next.x0);
-        set_register(camera, oru::H_ROI_PIXELS, next.width);
-    });
+    restart_while_taking(control, taker, 12,
+                         [&](int round) { select_columns(camera, round % 2 == 0 ? left : whole); });
+}
+
+TEST_F(Changes_while_images_flow, AnImagePendingAcrossARestartKeepsTheWindowItWasCapturedWith)
+{
+    const kx_sim_legacy_camera_config config = small_config(KX_SIM_LEGACY_USB, "TW3");
+    kx_sim_legacy_camera* camera = add_camera(config);
+    oru::OruCameraControl* control = open_camera();
+    ASSERT_NE(control, nullptr);
+    const auto closing = close_cameras_first();
+    listen(control);
+    ASSERT_TRUE(control->Start());
+    ASSERT_TRUE(heard_.wait_pending(1));
+    select_columns(camera, left_columns(config));
+    ASSERT_TRUE(control->Start());
+
+    OruImage* before = control->GetPendingImage();
+    EXPECT_TRUE(shows_pattern(before, config, whole_sensor(config)));
+    control->FreeImage(before);
+    ASSERT_TRUE(heard_.wait_pending(heard_.pending() + 1));
+    OruImage* after = control->GetLastPendingImage();
+    EXPECT_TRUE(shows_pattern(after, config, left_columns(config)));
+    control->FreeImage(after);
+    EXPECT_TRUE(control->Stop());
 }
 
 TEST_F(Changes_while_images_flow, TheAveragingCountChangesSafelyWhileImagesAreAveraged)
@@ -375,7 +447,7 @@ TEST_F(Changes_while_images_flow, TheAveragingCountChangesSafelyWhileImagesAreAv
     config.frame_rate = 1000;
     oru::OruCameraControl* control = open_only(config);
     ASSERT_NE(control, nullptr);
-    Window_taker taker{control, &config, {whole_sensor(config)}, true, {}};
+    Window_taker taker{control, &config, {whole_sensor(config)}, true};
     const auto closing = close_cameras_first();
     ASSERT_TRUE(control->SetImageAvgFrameCount(4));
     std::atomic<bool> done{false};
