@@ -128,7 +128,9 @@ protected:
 // geometry it was filled under; the averaging ring has a lock of its own; the
 // register table, the image pool, the tap balance and the pipelines lock
 // themselves. The common face and the image and event handlers run on the
-// camera-interface library's threads.
+// camera-interface library's threads. A callback may destroy the control (the
+// application closing the SDK): it goes when the last call that may run
+// callbacks on that thread has ended.
 class OruCameraControl : public OruCameraInternal, public IOruCameraCommon, private OruCameraControlImpl {
 public:
     // Null for a null camera interface or when the control cannot be made.
