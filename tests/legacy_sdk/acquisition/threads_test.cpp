@@ -235,11 +235,13 @@ TEST_P(Images_on_two_threads, NoImageShowsPixelsOfAnother)
         // The callback goes on alone.
         takers.meet.arrive_and_drop();
     });
-    ASSERT_TRUE(control->Start()) << control->GetLastErrorName();
-    const bool enough = checked.wait_checked(images_to_check);
+    const bool started = control->Start();
+    const bool enough = started && checked.wait_checked(images_to_check);
     done = true;
+    if (!started) takers.meet.arrive_and_wait();  // lets the poller out in the callback's place
     poller.join();
     EXPECT_TRUE(control->Stop());
+    ASSERT_TRUE(started) << control->GetLastErrorName();
     ASSERT_TRUE(enough) << checked.checked() << " images checked";
     const std::vector<std::string> faults = checked.faults();
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked.checked() << " images wrong; first: "
@@ -372,14 +374,14 @@ protected:
     {
         ASSERT_TRUE(control->SetImageNotificationCallback(&Window_taker::notification, &taker));
         std::thread poller([&] { taker.poll(); });
-        ASSERT_TRUE(control->Start());
-        for (int round = 0; round < rounds; ++round) {
+        const bool started = control->Start();
+        for (int round = 0; started && round < rounds; ++round) {
             // Each round lets images through before the next change.
             if (!taker.checked.wait_checked(3 * (round + 1))) break;
             change(round);
             if (!control->Start()) break;
         }
-        const bool enough = taker.checked.wait_checked(3 * (rounds + 1));
+        const bool enough = started && taker.checked.wait_checked(3 * (rounds + 1));
         taker.stop();
         poller.join();
         EXPECT_TRUE(control->Stop());
