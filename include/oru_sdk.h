@@ -215,11 +215,12 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 
 // Application callbacks; all run on the camera-interface library's threads,
 // except the scratchpad callback, which runs on the thread taking a colour image.
-// Each is called with the context set with it. From a callback the
-// application may call the camera's operations (take and give back images,
-// change callbacks, stop, close). Setting a callback (or null) returns once
-// the calls of the old one on other threads have returned, so its context
-// may then be released.
+// Thread contract: a camera's calls may come from any thread, these callbacks
+// included. A callback may stop or close its camera, or close or destroy the
+// SDK; the camera is released once that callback has returned.
+// Each is called with the context set with it. Setting a callback (or null)
+// returns once the calls of the old one on other threads have returned, so its
+// context may then be released.
 //
 // Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);

@@ -30,7 +30,10 @@ bool new_trigger_wiring(const OruCameraState& state)
 bool OruCameraControl::Start()
 {
     if (m_Camera == nullptr) return false;
-    m_LastError = m_Camera->Start();
+    const Frame frame(*this);
+    const std::uint32_t code = m_Camera->Start();
+    if (Destroyed()) return false;
+    m_LastError = code;
     if (m_LastError != 0) return false;
     const std::uint32_t type = m_Camera->GetInterfaceType();
     bool started = true;
@@ -54,12 +57,18 @@ bool OruCameraControl::Stop()
 {
     if (m_Camera == nullptr) return false;
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::Stop() calling m_Camera->Stop()");
+    const Frame frame(*this);
     m_Acquiring = false;
-    m_LastError = m_Camera->Stop();
-    return m_LastError == 0;
+    const std::uint32_t code = m_Camera->Stop();
+    if (!Destroyed()) m_LastError = code;
+    return code == 0;
 }
 
-bool OruCameraControl::StartEx(std::uint32_t option) { return Start() && AuxiliaryOperationB(option, 0, nullptr); }
+bool OruCameraControl::StartEx(std::uint32_t option)
+{
+    const Frame frame(*this);
+    return Start() && !Destroyed() && AuxiliaryOperationB(option, 0, nullptr);
+}
 
 bool OruCameraControl::WriteWithRetries(int index, std::uint32_t value, const char* retry_line)
 {
@@ -293,7 +302,10 @@ void OruCameraControl::SendStartCommands()
 std::int32_t OruCameraControl::StartTriggerAcquisition()
 {
     if (m_Camera == nullptr) return 0;
-    m_LastError = m_Camera->StartTriggerAcquisition();
+    const Frame frame(*this);
+    const std::uint32_t code = m_Camera->StartTriggerAcquisition();
+    if (Destroyed()) return 0;
+    m_LastError = code;
     if (m_LastError != 0) return 0;
     if (is_link_or_usb(m_Camera->GetInterfaceType()) && !m_SyncTable.Set(TRIGGER_STATE, 1u)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: m_SyncTable.Set(TRIGGER_STATE, 1) failed");
@@ -315,6 +327,7 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
         return true;
     }
     m_Acquiring = false;
+    const Frame frame(*this);
     return m_Camera->StopTriggerAcquisition();
 }
 

@@ -28,14 +28,18 @@ void oru_image_handler(void* data, void* context)
 {
     if (context == nullptr) return;
     ORU_LOG(handler_logger(), log_trace, "Handling an image callback!");
-    static_cast<OruCameraControl*>(context)->ImageCallback(data);
+    auto& control = *static_cast<OruCameraControl*>(context);
+    const OruCameraControl::Frame frame(control);
+    control.ImageCallback(data);
 }
 
 void oru_event_handler(OruCameraEvent* event, void* context)
 {
     if (context == nullptr) return;
     ORU_LOG(handler_logger(), log_trace, "Handling an event callback!");
-    static_cast<OruCameraControl*>(context)->EventCallback(event);
+    auto& control = *static_cast<OruCameraControl*>(context);
+    const OruCameraControl::Frame frame(control);
+    control.EventCallback(event);
 }
 
 bool OruCameraControl::RegisterEventHandler()

@@ -76,6 +76,7 @@ std::uint32_t OruCameraControl::GetCameraParameter()
     if (read(EXPOSURE_TIME, state.exposure_us)) state.exposure_ms = state.exposure_us / 1000;
     if (type == CAMERA_TYPE_ORU_ETHERNET && state.taps > 1)
         m_TapBalance.SetBitsPerPixel(static_cast<int>(state.bits_per_pixel));
+    m_CaptureGeometries.publish(capture_geometry_of(state));
     return 0;
 }
 

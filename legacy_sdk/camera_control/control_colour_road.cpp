@@ -52,12 +52,13 @@ void look_up_planes(const OruColorImage::Planes& planes, std::uint32_t pixels, c
 OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, OruColorImage* image)
 {
     ORU_SCOPED_TIMER("PostProcessColorImage", m_ImplLogger);
-    PostProcessTapBalance(image);
-    const bool colour_steps = m_CameraState.x_bin == 1 && m_CameraState.y_bin == 1;
-    const OruCameraState& state = m_CameraState;
-    if (!PostProcessSubImage(image, static_cast<std::int32_t>(state.readout_x0),
-                             static_cast<std::int32_t>(state.readout_y0), static_cast<std::int32_t>(state.readout_x1),
-                             static_cast<std::int32_t>(state.readout_y1)))
+    const std::shared_ptr<const Capture_geometry> geometry = m_CaptureGeometries.take(image);
+    {
+        const Tap_scratch_pool::Lease scratch = m_TapScratches.take();
+        PostProcessTapBalance(image, *geometry, *scratch);
+    }
+    const bool colour_steps = geometry->x_bin == 1 && geometry->y_bin == 1;
+    if (!PostProcessSubImage(image, geometry->x0, geometry->y0, geometry->x1, geometry->y1))
         ORU_LOG(m_ImplLogger, log_information, "ROI processing was not done!");
     if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image);
     if (!EnsureColorBuffer(image)) {
@@ -70,7 +71,7 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
         m_LastError = colour_steps_skipped;
         return image;
     }
-    DemosaicColorImage(image, mode);
+    DemosaicColorImage(image, mode, *geometry);
     if (mode != ORU_COLOR_IMAGE_FULL) return image;
 
     const Application_callback_set callbacks = m_Callbacks.current();
@@ -80,7 +81,7 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
             if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
         });
         if (m_DemosaicAgain) {
-            DemosaicColorImage(image, mode);
+            DemosaicColorImage(image, mode, *geometry);
             ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
             m_DemosaicAgain = false;
         }
@@ -96,10 +97,11 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     return image;
 }
 
-bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode)
+bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode,
+                                              const Capture_geometry& geometry)
 {
     const demosaic::Mosaic mosaic{image->pixel_buffer, image->width, image->height, static_cast<int>(m_CfaPhase),
-                                  {m_CameraState.x_origin, m_CameraState.y_origin}};
+                                  {geometry.x_origin, geometry.y_origin}};
     bool demosaiced = false;
     if (m_UseAvx2 && mode == ORU_COLOR_IMAGE_FULL) {
         const OruColorImage::Planes& planes = image->planes;

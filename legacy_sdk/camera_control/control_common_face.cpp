@@ -22,6 +22,8 @@ void OruCameraControl::FreeAllImages()
 std::uint32_t OruCameraControl::GetImageFormat(OruImage* image)
 {
     if (image == nullptr) return m_CameraState.exposure_ms;
+    // Filled now: post-processed later with the geometry of this start.
+    m_CaptureGeometries.stamp(image);
     image->x_bin = m_CameraState.x_bin;
     image->y_bin = m_CameraState.y_bin;
     image->x_origin = m_CameraState.x_origin;
@@ -40,10 +42,13 @@ std::uint32_t OruCameraControl::StopCameraCommon()
 
 std::uint32_t OruCameraControl::SendTextCommandCommon(const char* text, bool want_reply)
 {
-    if (text == nullptr || !m_TextProtocol.Send(text)) return 1;
-    if (!want_reply) return 0;
-    char reply[text_reply_max + 1];
-    return m_TextProtocol.Recv(reply, sizeof reply) ? 0 : 1;
+    if (text == nullptr) return 1;
+    if (want_reply) {
+        char reply[text_reply_max + 1];
+        return m_TextProtocol.Exchange(text, reply, sizeof reply) ? 0 : 1;
+    }
+    std::lock_guard<std::mutex> hold(m_LinkLock);
+    return m_TextProtocol.Send(text) ? 0 : 1;
 }
 
 bool OruCameraControl::ApplyGainToTapBalance()

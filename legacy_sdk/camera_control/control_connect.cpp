@@ -180,8 +180,7 @@ void OruCameraControl::ReadSerialNumber()
 std::uint32_t OruCameraControl::ReadFpgaVersion()
 {
     char reply[text_reply_max + 1] = {};
-    m_TextProtocol.Send("info\r\n");
-    if (m_TextProtocol.HasCamera()) m_TextProtocol.Recv(reply, sizeof reply);
+    m_TextProtocol.Exchange("info\r\n", reply, sizeof reply);
     ORU_LOG(m_Logger, log_trace, "1.-------------------------");
     ORU_LOG(m_Logger, log_trace, "info returned :%s \n", reply);
 

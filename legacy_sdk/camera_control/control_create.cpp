@@ -62,7 +62,9 @@ OruCameraControl* OruCameraControl::Create(ICameraInterface* camera, const char*
     }
     control->m_Camera = camera;
     control->m_SyncTable.SetCamera(camera);
+    control->m_SyncTable.ShareLinkLock(control->m_LinkLock);
     control->m_TextProtocol.SetCamera(camera);
+    control->m_TextProtocol.ShareLinkLock(control->m_LinkLock);
     control->m_TapBalance.SetTextProtocol(&control->m_TextProtocol);
     return control;
 }
@@ -73,7 +75,11 @@ void OruCameraControl::Destroy(OruCameraControl* control)
         ORU_LOG(control_class_logger(), log_trace, "Already destroyed the OruCameraControl object!");
         return;
     }
-    delete control;
+    // The camera interface may go right after this: no handler of it runs on
+    // the control any more, though a callback that destroyed the control may
+    // still be on its way out.
+    control->DetachHandlers();
+    if (control->m_Frames.retire()) delete control;
 }
 
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)

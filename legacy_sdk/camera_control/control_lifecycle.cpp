@@ -58,19 +58,14 @@ bool OruCameraControl::IsOpen(std::uint32_t* opened)
 
 bool OruCameraControl::SendText(const char* text, char* reply, std::size_t reply_size)
 {
-    if (!m_TextProtocol.Send(text)) return false;
-    if (!m_TextProtocol.HasCamera()) return true;
-    char dropped[256];
-    if (reply == nullptr) return m_TextProtocol.Recv(dropped, sizeof dropped);
-    return m_TextProtocol.Recv(reply, reply_size);
+    return m_TextProtocol.Exchange(text, reply, reply_size);
 }
 
 const char* OruCameraControl::GetCameraName()
 {
     if (m_Camera == nullptr) return nullptr;
     char reply[text_reply_max + 1] = {};
-    m_TextProtocol.Send("name\r\n");
-    if (m_TextProtocol.HasCamera()) m_TextProtocol.Recv(reply, sizeof reply);
+    m_TextProtocol.Exchange("name\r\n", reply, sizeof reply);
     char* name = m_CameraState.camera_name;
     std::memset(name, 0, sizeof m_CameraState.camera_name);
     const char* open = std::strchr(reply, '"');
@@ -117,6 +112,8 @@ std::uint32_t OruCameraControl::GetImageAvgFrameCount() { return m_ImageAvgFrame
 
 bool OruCameraControl::SetImageAvgFrameCount(std::uint32_t count)
 {
+    // Waits for an image being averaged; the next start makes the new ring.
+    std::lock_guard<std::mutex> hold(m_AverageLock);
     m_FrameAverage.release();
     m_ImageAvgFrameCountMax = count < 2 ? 0 : count;
     return true;

@@ -1,6 +1,8 @@
 // The monochrome road: every image the application takes is unpacked, put in
 // tap order and balanced, cut to the region of interest, binned and averaged
 // in place before it is handed out.
+#include <memory>
+#include <mutex>
 #include <span>
 
 #include "camera_control/interface_types.h"
@@ -36,59 +38,60 @@ void recount(OruImage& image)
 bool OruCameraControlImpl::PostProcessImage(OruImage* image)
 {
     ORU_SCOPED_TIMER("PostProcessImage", m_ImplLogger);
-    if (!PostProcessTapBalance(image)) ORU_LOG(m_ImplLogger, log_error, "Failed to tap balance the image!");
-    const OruCameraState& state = m_CameraState;
-    PostProcessSubImage(image, static_cast<std::int32_t>(state.readout_x0), static_cast<std::int32_t>(state.readout_y0),
-                        static_cast<std::int32_t>(state.readout_x1), static_cast<std::int32_t>(state.readout_y1));
-    PostProcessBinning(image, static_cast<std::int32_t>(state.readout_window_head),
-                       static_cast<std::int32_t>(state.horizontal_factor));
+    const std::shared_ptr<const Capture_geometry> geometry = m_CaptureGeometries.take(image);
+    const Tap_scratch_pool::Lease scratch = m_TapScratches.take();
+    if (!PostProcessTapBalance(image, *geometry, *scratch))
+        ORU_LOG(m_ImplLogger, log_error, "Failed to tap balance the image!");
+    PostProcessSubImage(image, geometry->x0, geometry->y0, geometry->x1, geometry->y1);
+    PostProcessBinning(image, geometry->vertical_factor, geometry->horizontal_factor);
     if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image);
     return true;
 }
 
-bool OruCameraControlImpl::PostProcessTapBalance(OruImage* image)
+bool OruCameraControlImpl::PostProcessTapBalance(OruImage* image, const Capture_geometry& geometry,
+                                                 Tap_scratch& scratch)
 {
     ORU_SCOPED_TIMER("PostProcessTapBalance", m_ImplLogger);
-    const std::uint32_t taps = m_CameraState.taps;
+    const std::uint32_t taps = geometry.taps;
     if (image == nullptr || taps <= 1) return image != nullptr;
-    if (!is_link_or_usb(m_Camera->GetInterfaceType()) && !Unpack12BitImage(image)) return false;
-    if (!ReorderTapPixels(image)) return false;
-    const std::uint32_t clock = m_CameraState.readout_rate_mhz;
+    if (!is_link_or_usb(m_Camera->GetInterfaceType()) && !Unpack12BitImage(image, scratch.samples)) return false;
+    if (!ReorderTapPixels(image, taps, scratch)) return false;
+    const std::uint32_t clock = geometry.readout_rate_mhz;
     if (clock == 20 || clock == 40)
         m_TapBalance.TranslatePixels(static_cast<int>(image->width), static_cast<int>(image->height),
                                      static_cast<int>(taps), clock == 20 ? 0 : 1, image->pixel_buffer);
     return true;
 }
 
-bool OruCameraControlImpl::Unpack12BitImage(OruImage* image)
+bool OruCameraControlImpl::Unpack12BitImage(OruImage* image, Sample_scratch& scratch)
 {
     const std::size_t samples = geometry_of(*image).samples();
     const std::uint64_t bytes = std::uint64_t{samples} * 2;
-    if (bytes > image->buffer_size || !m_TapScratch.reserve(static_cast<std::uint32_t>(bytes), *image)) {
+    if (bytes > image->buffer_size || !scratch.reserve(static_cast<std::uint32_t>(bytes), *image)) {
         ORU_LOG(m_ImplLogger, log_error, "***ERROR***: no room to unpack %d samples", static_cast<int>(samples));
         return false;
     }
-    post_processing::unpack_12bit(reinterpret_cast<const std::uint8_t*>(image->pixel_buffer), m_TapScratch.samples(),
+    post_processing::unpack_12bit(reinterpret_cast<const std::uint8_t*>(image->pixel_buffer), scratch.samples(),
                                   samples, platform::cpu_features());
-    m_TapScratch.trade_with(*image);
+    scratch.trade_with(*image);
     image->byte_count = static_cast<std::uint32_t>(bytes);
     return true;
 }
 
-bool OruCameraControlImpl::ReorderTapPixels(OruImage* image)
+bool OruCameraControlImpl::ReorderTapPixels(OruImage* image, std::uint32_t taps, Tap_scratch& scratch)
 {
     const post_processing::Geometry geometry = geometry_of(*image);
-    if (m_CameraState.taps == 2) {
-        if (m_TapRowScratch.size() < image->width) m_TapRowScratch.resize(image->width);
-        return post_processing::reorder_two_taps(image->pixel_buffer, geometry, m_TapRowScratch, platform::cpu_features());
+    if (taps == 2) {
+        if (scratch.row.size() < image->width) scratch.row.resize(image->width);
+        return post_processing::reorder_two_taps(image->pixel_buffer, geometry, scratch.row, platform::cpu_features());
     }
-    if (m_CameraState.taps != 4) return true;
+    if (taps != 4) return true;
     const std::uint64_t bytes = std::uint64_t{geometry.samples()} * 2;
-    if (bytes > image->buffer_size || !m_TapScratch.reserve(static_cast<std::uint32_t>(bytes), *image)) return false;
+    if (bytes > image->buffer_size || !scratch.samples.reserve(static_cast<std::uint32_t>(bytes), *image)) return false;
     post_processing::reorder_four_taps(image->pixel_buffer, geometry,
-                                       std::span<std::uint16_t>(m_TapScratch.samples(), geometry.samples()),
+                                       std::span<std::uint16_t>(scratch.samples.samples(), geometry.samples()),
                                        platform::cpu_features());
-    m_TapScratch.trade_with(*image);
+    scratch.samples.trade_with(*image);
     return true;
 }
 
@@ -143,6 +146,7 @@ bool OruCameraControlImpl::PostProcessAverageImage(OruImage* image)
 {
     ORU_SCOPED_TIMER("PostProcessAverageImage", m_ImplLogger);
     if (image == nullptr) return false;
+    std::lock_guard<std::mutex> hold(m_AverageLock);
     if (m_ImageAvgFrameCountMax == 0 || !m_FrameAverage.has_ring()) return true;
     log_separator_lines(m_ImplLogger);
     m_FrameAverage.add(image->pixel_buffer, geometry_of(*image), platform::cpu_features());
@@ -156,6 +160,7 @@ std::uint32_t OruCameraControlImpl::UpdateImageAvgBuffer()
 {
     log_separator_lines(m_ImplLogger);
     ORU_LOG(m_ImplLogger, log_trace, " ENTER");
+    std::lock_guard<std::mutex> hold(m_AverageLock);
     if (m_ImageAvgFrameCountMax == 0) {
         ORU_LOG(m_ImplLogger, log_trace, "m_ImageAvgFrameCountMax == 0");
         return 0;

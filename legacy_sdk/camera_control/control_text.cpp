@@ -11,12 +11,6 @@
 #include "logging/oru_log.h"
 
 namespace oru {
-namespace {
-
-// The reply a text command hands on: longer replies are cut to it.
-constexpr std::size_t text_reply_buffer = 256;
-
-}  // namespace
 
 bool OruCameraControl::SetTextCommand(const char* text)
 {
@@ -27,8 +21,18 @@ bool OruCameraControl::SetTextCommand(const char* text)
         return false;
     }
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::SetTextCommand(\"%s\")\n", text);
-    if (m_Camera == nullptr || !m_TextProtocol.Send(text)) return false;
+    if (m_Camera == nullptr || !ExchangeText(text, reply)) return false;
+    const Frame frame(*this);
+    m_Callbacks.call([&reply](const Application_callback_set& set) {
+        if (set.text_command != nullptr) set.text_command(reply, set.text_command_context);
+    });
+    return true;
+}
 
+bool OruCameraControl::ExchangeText(const char* text, char (&reply)[text_reply_buffer])
+{
+    std::lock_guard<std::mutex> hold(m_LinkLock);
+    if (!m_TextProtocol.Send(text)) return false;
     std::uint8_t header[datagram_header_size] = {};
     if (!receive_stage(*m_Camera, system_time_source(), header, datagram_header_size).complete) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
@@ -44,9 +48,6 @@ bool OruCameraControl::SetTextCommand(const char* text)
     std::copy_n(body.begin(), std::min(body.size(), sizeof reply - 1), reply);
     ORU_LOG(m_Logger, log_trace, "rx_buffer:%s", reply);
     ORU_LOG(m_Logger, log_trace, "rx_buffer:\"%s\"", reply);
-    m_Callbacks.call([&reply](const Application_callback_set& set) {
-        if (set.text_command != nullptr) set.text_command(reply, set.text_command_context);
-    });
     return true;
 }
 

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "camera_control/application_callbacks.h"
-#include "camera_control/sample_scratch.h"
+#include "camera_control/call_frames.h"
+#include "camera_control/capture_geometry.h"
+#include "camera_control/tap_scratch.h"
 #include "image_pool/image_manager.h"
 #include "legacy_sdk/colour/color_pipeline.h"
 #include "legacy_sdk/colour/color_transform_settings.h"
@@ -49,11 +51,12 @@ protected:
 
     std::uint32_t GetCfaPhase() const { return m_CfaPhase; }
 
-    // The monochrome road, in place on a pooled image (control_post_processing.cpp).
+    // The monochrome road, in place on a pooled image, with the geometry the
+    // image was filled under and scratch of its own (control_post_processing.cpp).
     bool PostProcessImage(OruImage* image);
-    bool PostProcessTapBalance(OruImage* image);
-    bool Unpack12BitImage(OruImage* image);
-    bool ReorderTapPixels(OruImage* image);
+    bool PostProcessTapBalance(OruImage* image, const Capture_geometry& geometry, Tap_scratch& scratch);
+    bool Unpack12BitImage(OruImage* image, Sample_scratch& scratch);
+    bool ReorderTapPixels(OruImage* image, std::uint32_t taps, Tap_scratch& scratch);
     bool PostProcessSubImage(OruImage* image, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     bool PostProcessBinning(OruImage* image, std::int32_t vertical, std::int32_t horizontal);
     bool PostProcessAverageImage(OruImage* image);
@@ -63,7 +66,7 @@ protected:
     // The colour road: the first monochrome steps, demosaic, then the
     // pipelines to the output format (control_colour_road.cpp).
     OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
-    bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode);
+    bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool EnsureColorBuffer(OruColorImage* image);
     bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);
     bool ApplyColorTransform(OruColorImage* image, const Color_transform_settings& transform);
@@ -92,18 +95,22 @@ protected:
     OruCameraState m_CameraState;
     std::uint32_t m_CfaPhase = 0;  // 0 to 4
 
+    // One exchange at a time on the camera's link: the register table, the
+    // text protocol and, through it, the tap-balance flash commands share it.
+    std::mutex m_LinkLock;
     SyncTable m_SyncTable;
     TextProtocol m_TextProtocol;
     TapBalance m_TapBalance;
     ImageManager m_ImageManager;
     platform::ProgressWindow* m_ProgressWindow = nullptr;  // only while ConnectCommon loads tables
 
-    // Averaging of the monochrome road.
-    std::uint32_t m_ImageAvgFrameCountMax = 0;
+    // Averaging of the monochrome road; m_AverageLock guards the ring and
+    // orders changes of the count against images being averaged.
+    std::mutex m_AverageLock;
+    std::atomic<std::uint32_t> m_ImageAvgFrameCountMax{0};
     post_processing::Frame_average m_FrameAverage;
-    // Buffers of the tap steps, kept from image to image.
-    Sample_scratch m_TapScratch;
-    std::vector<std::uint16_t> m_TapRowScratch;
+    Tap_scratch_pool m_TapScratches;
+    Capture_geometries m_CaptureGeometries;
     // Set by a start, cleared by a stop and by a disconnection.
     std::atomic<bool> m_Acquiring{false};
 
@@ -115,11 +122,15 @@ protected:
     std::int64_t m_ModelClockValues[6]{};
 };
 
-// Thread contract: the application's calls may come from any thread but are
-// not serialised against each other by the control; the register table, the
-// image pool, the tap balance and the pipelines lock themselves. The common
-// face and the image and event handlers run on the camera-interface library's
-// threads.
+// Thread contract: the application's calls may come from any thread. Every
+// exchange on the camera's link holds the link lock; images taken at once on
+// several threads are post-processed each with scratch of its own and the
+// geometry it was filled under; the averaging ring has a lock of its own; the
+// register table, the image pool, the tap balance and the pipelines lock
+// themselves. The common face and the image and event handlers run on the
+// camera-interface library's threads. A callback may destroy the control (the
+// application closing the SDK): it goes when the last call that may run
+// callbacks on that thread has ended.
 class OruCameraControl : public OruCameraInternal, public IOruCameraCommon, private OruCameraControlImpl {
 public:
     // Null for a null camera interface or when the control cannot be made.
@@ -228,9 +239,33 @@ public:
 private:
     explicit OruCameraControl(const char* name);
 
+    // One call that may run the application's callbacks on this thread; the
+    // last to end on a control destroyed meanwhile deletes it.
+    class Frame {
+    public:
+        explicit Frame(OruCameraControl& control) : m_Control(control) { control.m_Frames.enter(); }
+        ~Frame()
+        {
+            if (m_Control.m_Frames.leave()) delete &m_Control;
+        }
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+
+    private:
+        OruCameraControl& m_Control;
+    };
+    friend void oru_image_handler(void* data, void* context);
+    friend void oru_event_handler(OruCameraEvent* event, void* context);
+    // A callback destroyed the control: its camera interface may be gone.
+    bool Destroyed() const { return m_Frames.retired(); }
+
     // Sends a text command and, when the protocol has a camera, takes its
     // reply (into reply when given).
     bool SendText(const char* text, char* reply = nullptr, std::size_t reply_size = 0);
+    // The application's text command and its whole reply, cut to the
+    // buffer, under the link lock (control_text.cpp).
+    static constexpr std::size_t text_reply_buffer = 256;
+    bool ExchangeText(const char* text, char (&reply)[text_reply_buffer]);
     void LogAttributeTable();
     // Steps of ConnectCommon (control_connect.cpp).
     void ReadColourFacts(char (&buffer)[64]);
@@ -278,6 +313,7 @@ private:
     OruColorImage* TakeColorImage(bool newest, std::uint32_t mode, const char* operation);
 
     kx::Logger_record m_Logger;
+    Call_frames m_Frames;
     std::atomic<bool> m_ImageHandlerSet{false};
     std::atomic<bool> m_EventHandlerSet{false};
 };

@@ -12,7 +12,7 @@
 
 namespace oru {
 
-// Thread contract: one thread at a time (the one taking images).
+// Thread contract: one thread at a time (the one taking an image).
 class Sample_scratch {
 public:
     Sample_scratch() = default;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "datagram/link_lock.h"
 #include "datagram/time_source.h"
 #include "register_table/register_datagrams.h"
 #include "register_table/sync_table_types.h"
@@ -17,8 +18,9 @@ class ICameraInterface;
 
 namespace oru {
 
-// Thread contract: any thread. Exchanges with the camera hold the table's
-// exchange lock for their whole length, so they never interleave; flags and
+// Thread contract: any thread. Exchanges with the camera hold the link lock
+// for their whole length, so they never interleave with each other nor with
+// the link's other exchangers (text commands, tap-balance flash); flags and
 // values are atomics and attribute copies have a lock of their own, so
 // reading them never waits for the camera.
 class SyncTable {
@@ -30,6 +32,8 @@ public:
 
     // Not owned; set before the first exchange.
     void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
+    // The lock of the camera's link, shared with its other exchangers; set before the first exchange.
+    void ShareLinkLock(std::mutex& lock) { m_Lock.share(lock); }
 
     // out: a u32 for value entries, at least 32 bytes for buffer entries
     // (is_buffer_index); may be null. Tries a read up to four times.
@@ -86,7 +90,7 @@ private:
 
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
-    std::mutex m_Lock;
+    Link_lock m_Lock;
     mutable std::mutex m_AttributeLock;
     std::array<Entry, SYNC_TABLE_SELECT_MAX> m_Entries;
     std::atomic<std::uint32_t> m_Running{0};

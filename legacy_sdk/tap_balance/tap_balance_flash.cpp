@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace oru {
@@ -23,11 +24,14 @@ constexpr int flash_test_bytes = 4096;
 bool TapBalance::Exchange(const char* command, char (&reply)[256])
 {
     reply[0] = '\0';
-    if (!m_TextProtocol || !m_TextProtocol->Send(command)) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Send(\"%s\") failed", command);
-        return false;
+    if (m_TextProtocol) {
+        // The reply is ours only while no other exchange shares the link.
+        std::lock_guard<std::mutex> hold(m_TextProtocol->LinkLock());
+        if (m_TextProtocol->Send(command))
+            return m_TextProtocol->Recv(reply, sizeof reply);
     }
-    return m_TextProtocol->Recv(reply, sizeof reply);
+    ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Send(\"%s\") failed", command);
+    return false;
 }
 
 bool TapBalance::PageExists(int page) const

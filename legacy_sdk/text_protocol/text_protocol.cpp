@@ -46,6 +46,15 @@ bool TextProtocol::Send(const char* text)
     return true;
 }
 
+bool TextProtocol::Exchange(const char* text, char* reply, std::size_t size)
+{
+    std::lock_guard<std::mutex> hold(m_LinkLock.get());
+    if (!Send(text)) return false;
+    if (!HasCamera()) return true;
+    char dropped[256];
+    return reply != nullptr ? Recv(reply, size) : Recv(dropped, sizeof dropped);
+}
+
 bool TextProtocol::Recv(char* out, std::size_t size)
 {
     if (out && size)

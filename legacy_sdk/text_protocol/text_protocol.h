@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
+#include "datagram/link_lock.h"
 #include "datagram/time_source.h"
 #include "unified_sdk_kernel/logger_record.h"
 
@@ -16,7 +18,8 @@ constexpr std::size_t text_command_max = 250;
 // Longest reply payload accepted.
 constexpr std::uint32_t text_reply_max = 4095;
 
-// Thread contract: no lock of its own; its owner serialises Send and Recv.
+// Thread contract: Exchange may run on any thread. Send and Recv alone take
+// no lock: their caller holds LinkLock() from the request to its reply.
 class TextProtocol {
 public:
     // group_id is the camera's instance name; time is the system's unless a test replaces it.
@@ -27,6 +30,13 @@ public:
     // Not owned; set before the first exchange.
     void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
     bool HasCamera() const { return m_Camera != nullptr; }
+    // The lock of the camera's link, shared with its other exchangers; set before the first exchange.
+    void ShareLinkLock(std::mutex& lock) { m_LinkLock.share(lock); }
+    std::mutex& LinkLock() const { return m_LinkLock.get(); }
+
+    // Send, then (when there is a camera) Recv into reply, or into a dropped
+    // buffer when reply is null, all under the link lock.
+    bool Exchange(const char* text, char* reply = nullptr, std::size_t size = 0);
 
     // Sends the text as it is: a line end the camera needs is part of it.
     // True once handed to the camera interface; false without one or for a
@@ -39,6 +49,7 @@ public:
 private:
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
+    Link_lock m_LinkLock;
     kx::Logger_record m_Logger;
 };
 

@@ -52,21 +52,27 @@ std::uint32_t Sim_camera_interface::start_with(std::uint32_t (IOruCameraCommon::
     pump_.stop();
     if (const std::uint32_t code = (common->*set_up)(); code != ORU_NO_ERROR) return code;
     pump_.start();
-    state_->raise(event_acquisition_started, 0);
+    raise_as_last_step(event_acquisition_started);
     return ORU_NO_ERROR;
 }
 
 std::uint32_t Sim_camera_interface::Stop() {
     pump_.stop();
-    state_->raise(event_acquisition_stopped, 0);
-    IOruCameraCommon* common = state_->common;
+    const std::shared_ptr<Interface_state> state = raise_as_last_step(event_acquisition_stopped);
+    IOruCameraCommon* common = state->common;
     return common ? common->StopCameraCommon() : ORU_NO_ERROR;
 }
 
 bool Sim_camera_interface::StopTriggerAcquisition() {
     pump_.stop();
-    state_->raise(event_acquisition_stopped, 0);
+    raise_as_last_step(event_acquisition_stopped);
     return true;
+}
+
+std::shared_ptr<Interface_state> Sim_camera_interface::raise_as_last_step(std::int32_t id) {
+    std::shared_ptr<Interface_state> state = state_;
+    state->raise(id, 0);
+    return state;
 }
 
 std::uint32_t Sim_camera_interface::GetInterfaceType() { return static_cast<std::uint32_t>(state_->interface_type); }

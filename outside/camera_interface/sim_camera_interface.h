@@ -58,6 +58,10 @@ public:
 private:
     // Runs the control's start set-up, then the pump; a code.
     std::uint32_t start_with(std::uint32_t (IOruCameraCommon::*set_up)());
+    // Raises an event whose handler may destroy this object (the application
+    // closing the SDK from its callback): the caller touches no member after
+    // it, only the shared state it answers.
+    std::shared_ptr<Interface_state> raise_as_last_step(std::int32_t id);
 
     const std::shared_ptr<Interface_state> state_;
     Image_pump pump_;

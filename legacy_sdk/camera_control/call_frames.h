@@ -1,0 +1,66 @@
+// Calls in progress on a camera control that may run the application's
+// callbacks on their own thread: the image and event handlers, and the
+// operations during which the camera-interface library raises events. A
+// callback may destroy the control; the control then goes when the last such
+// call on its thread has ended, and a destroy from another thread waits for
+// the calls in progress.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace oru {
+
+// Thread-safe.
+class Call_frames {
+public:
+    void enter()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Running.push_back(std::this_thread::get_id());
+    }
+
+    // True when the owner was retired and this was its last call: the caller deletes it.
+    bool leave()
+    {
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            m_Running.erase(std::find(m_Running.begin(), m_Running.end(), std::this_thread::get_id()));
+            last = m_Retired && m_Running.empty();
+        }
+        m_Ended.notify_all();
+        return last;
+    }
+
+    // The owner is being destroyed: waits for the calls of other threads.
+    // True when it may go now; false when a call on this thread is in
+    // progress, which deletes it as it ends.
+    bool retire()
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Retired = true;
+        const std::thread::id self = std::this_thread::get_id();
+        m_Ended.wait(hold, [&] {
+            return std::all_of(m_Running.begin(), m_Running.end(), [&](std::thread::id id) { return id == self; });
+        });
+        return m_Running.empty();
+    }
+
+    bool retired() const
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Retired;
+    }
+
+private:
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Ended;
+    std::vector<std::thread::id> m_Running;
+    bool m_Retired = false;
+};
+
+}  // namespace oru
