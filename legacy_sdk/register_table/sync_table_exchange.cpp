@@ -71,13 +71,13 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
     ORU_LOG(m_Logger, log_trace, "CommandRecv()  datagram exception size :%d",
             static_cast<int>(exception_size - datagram_header_size));
 
-    Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size, command);
+    Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size);
     std::uint32_t exact = wanted.value ? 4 : wanted.exact_length;
     int code = register_exception_code(exception_datagram.data(), exception_size);
     if (!reply.valid || (exact && reply.data_length != exact) || code < 0) {
         ORU_LOG(m_Logger, log_error,
-                "***ERROR***: malformed reply to %s (id:%d echo:%d len:%d data_len:%d exception:%d)",
-                SyncTableCommandName(command).c_str(), reply_datagram[0], reply_datagram[3],
+                "***ERROR***: malformed reply to %s (id:%d len:%d data_len:%d exception:%d)",
+                SyncTableCommandName(command).c_str(), reply_datagram[0],
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
         return false;
     }

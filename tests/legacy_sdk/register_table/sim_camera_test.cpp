@@ -133,17 +133,27 @@ TEST_F(Sim_table, AnUnansweredWriteIsSentOnce)
 
 TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
 {
-    const std::pair<int, const char*> faults[] = {
-        {KX_SIM_LEGACY_FAULT_SHORT_REPLY, "short"},     {KX_SIM_LEGACY_FAULT_LONG_REPLY, "long"},
-        {KX_SIM_LEGACY_FAULT_WRONG_ECHO, "wrong echo"}, {KX_SIM_LEGACY_FAULT_DATA_LENGTH, "data length"},
+    // Attempts per read: a damaged reply costs one more; a reply naming another
+    // command in byte 3 is not damaged.
+    struct Damage {
+        int fault;
+        const char* name;
+        std::size_t attempts;
     };
-    for (const auto& [fault, name] : faults) {
-        inject(fault, 0, 1);
+    const Damage faults[] = {
+        {KX_SIM_LEGACY_FAULT_SHORT_REPLY, "short", 2},
+        {KX_SIM_LEGACY_FAULT_LONG_REPLY, "long", 2},
+        {KX_SIM_LEGACY_FAULT_WRONG_ECHO, "wrong echo", 1},
+        {KX_SIM_LEGACY_FAULT_DATA_LENGTH, "data length", 2},
+    };
+    for (const Damage& damage : faults) {
+        const std::size_t before = sim.requests().size();
+        inject(damage.fault, 0, 1);
         std::uint32_t value = 0;
-        EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << name;
-        EXPECT_EQ(value, 640u) << name;
+        EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << damage.name;
+        EXPECT_EQ(value, 640u) << damage.name;
+        EXPECT_EQ(sim.requests().size() - before, damage.attempts) << damage.name;
     }
-    EXPECT_EQ(sim.requests().size(), 8u);
 }
 
 TEST_F(Sim_table, RepliesCutOrTooLongForADatagramFailTheRead)
