@@ -166,6 +166,30 @@ TEST_F(Sim_table, RepliesCutOrTooLongForADatagramFailTheRead)
     }
 }
 
+// A reply that came late (behind the next request) or too long for a datagram
+// leaves bytes on the link; after it every read still answers its own register.
+TEST_F(Sim_table, AfterALateOrOversizedReplyEachReadAnswersItsOwnRegister)
+{
+    struct Register_case {
+        int index;
+        std::uint32_t value;
+    };
+    const Register_case reads[] = {
+        {oru::V_SIZE, 480}, {oru::BITS_PER_PIXEL, 14}, {oru::H_SIZE, 640}, {oru::V_SIZE, 480}, {oru::H_SIZE, 640},
+    };
+    for (int fault : {KX_SIM_LEGACY_FAULT_LATE, KX_SIM_LEGACY_FAULT_OVERSIZE}) {
+        SCOPED_TRACE(fault);
+        inject(fault, 0, 1);
+        // A write is not retried: its exchange fails.
+        EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 1234u));
+        for (const Register_case& read : reads) {
+            std::uint32_t value = 0;
+            EXPECT_TRUE(table.Get(read.index, &value)) << read.index;
+            EXPECT_EQ(value, read.value) << read.index;
+        }
+    }
+}
+
 TEST_F(Sim_table, ATextEntryLongerThanItsBufferIsCut)
 {
     inject(KX_SIM_LEGACY_FAULT_LONG_REPLY, 0, 1);
