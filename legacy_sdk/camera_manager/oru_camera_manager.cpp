@@ -130,8 +130,8 @@ void OruCameraManager::ReleaseCameras()
         control->Close();
         const Interface_object object{control->GetCameraInterface(), retired.destroy_camera_interface};
         oru_camera_control_destroy(control);
-        if (std::none_of(objects.begin(), objects.end(), [&](const Interface_object& held) { return held.object == object.object; }))
-            objects.push_back(object);
+        const auto same = [&object](const Interface_object& held) { return held.object == object.object; };
+        if (std::none_of(objects.begin(), objects.end(), same)) objects.push_back(object);
     }
     for (const Interface_object& object : objects)
         if (object.destroy != nullptr) object.destroy(object.object);

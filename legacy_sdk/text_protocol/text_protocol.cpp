@@ -61,7 +61,8 @@ bool TextProtocol::Settled()
     if (!m_Unsettled)
         return true;
     if (drain_link(*m_Camera, m_Time) != 0) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - more bytes followed the reply: it answered an earlier command");
+        ORU_LOG(m_Logger, log_error,
+                "***ERROR***: TextProtocol::Recv() - more bytes followed the reply: it answered an earlier command");
         return false;
     }
     m_Unsettled = false;

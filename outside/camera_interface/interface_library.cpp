@@ -57,7 +57,7 @@ void Interface_library::destroy(ICameraInterface* camera) {
             // A library that keeps its objects frees each one once; a second
             // destroy would free it again.
             if (keeps_objects_) {
-                std::fprintf(stderr, "%s: destroy_camera_interface of an object already destroyed\n", "camera interface");
+                std::fputs("destroy_camera_interface: the object was already destroyed\n", stderr);
                 std::abort();
             }
             return;
