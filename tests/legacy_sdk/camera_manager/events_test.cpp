@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "oru_camera_interface.h"
@@ -102,6 +103,7 @@ TEST_F(ConnectionEvents, AUsb2CameraIsReportedButGetsNoControl)
 // Only a count of -1 skips a library; a library kept with another negative
 // count relays its events. The simulator's one event thread keeps the order,
 // so the frame grabber's event, when it comes, comes before the USB camera's.
+// Both libraries start at slot 0 here.
 TEST_F(ConnectionEvents, ANegativeCountOtherThanMinusOneKeepsTheLibrary)
 {
     struct Count_case {
@@ -116,8 +118,13 @@ TEST_F(ConnectionEvents, ANegativeCountOtherThanMinusOneKeepsTheLibrary)
         ASSERT_TRUE(manager->SetCameraConnectCallback(&Connect_listener::callback, &listener));
         kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_FRAMEGRABBER, 1, c.count);
         ASSERT_EQ(manager->GetNumberOfCameras(), 0);
-        add_camera(sim_config(KX_SIM_LEGACY_FRAMEGRABBER, "F0"));
-        add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"));
+        // "USB 2.0" port types: the events are relayed, no control is made.
+        const std::pair<int, const char*> plugged[] = {{KX_SIM_LEGACY_FRAMEGRABBER, "F0"}, {KX_SIM_LEGACY_USB, "U0"}};
+        for (const auto& [type, serial] : plugged) {
+            kx_sim_legacy_camera_config config = sim_config(type, serial);
+            std::snprintf(config.port_type, sizeof config.port_type, "%s", "USB 2.0");
+            add_camera(config);
+        }
         std::vector<Heard> heard = listener.wait_for(c.serials_heard.size());
         std::vector<std::string> serials;
         for (const Heard& h : heard) serials.push_back(h.serial);
