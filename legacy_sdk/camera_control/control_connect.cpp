@@ -226,8 +226,10 @@ void OruCameraControl::LoadTapBalanceTables()
     bool primary_failed = false;
     if (!primary && !m_TapBalance.GetDataFault()) {
         if (window != nullptr) window->SetText(0, "Loading primary data...");
-        primary_failed = !m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ);
-        if (!primary_failed) {
+        const bool primary_loaded = m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ);
+        // A primary refused for its own rows says nothing about the secondary's.
+        primary_failed = !primary_loaded && !m_TapBalance.TableRefused(TAP_BALANCE_SELECT_20MHZ);
+        if (primary_loaded) {
             m_TapBalance.SelectTable(TAP_BALANCE_SELECT_20MHZ);
             m_TapBalance.WriteDataToFile();
         }

@@ -135,7 +135,7 @@ bool OruCameraControl::GetParameterAttribute(std::uint64_t size, void* out)
     if (attribute > attribute_default) return true;
     if (attribute == attribute_name) {
         ORU_LOG(m_Logger, log_trace, "ATTR_NAME :%s", parameter);
-        return store_text(out, size, parameter);
+        return store_text(out, size, parameter, parameter_name_size);
     }
     if (m_ORUParamIndex == static_cast<std::int32_t>(ORU_PARAM_ROI_BIN))
         return answer_roi_bin(m_SyncTable, attribute, size, out);

@@ -112,8 +112,8 @@ bool OruCameraControl::GetCameraSideParameter(std::uint32_t id, std::uint64_t si
 bool OruCameraControl::ReadRegisterText(int index, std::uint64_t size, void* out, const char* fallback)
 {
     char text[sync_table_buffer_size + 1] = {};
-    if (m_SyncTable.Get(index, text)) return store_text(out, size, text);
-    return fallback != nullptr && store_text(out, size, fallback);
+    if (m_SyncTable.Get(index, text)) return store_text(out, size, text, register_text_size);
+    return fallback != nullptr && store_text(out, size, fallback, register_text_size);
 }
 
 std::uint32_t OruCameraControl::GetParameterU32(std::uint32_t id)

@@ -9,8 +9,10 @@
 
 namespace oru {
 
-// Texts travel in at most this many bytes, terminator included.
-constexpr std::uint64_t parameter_text_size = 32;
+// Names travel in at most this many bytes, terminator included.
+constexpr std::uint64_t parameter_name_size = 32;
+// A register text fills up to 32 bytes; with its terminator it needs one more.
+constexpr std::uint64_t register_text_size = 33;
 
 inline std::uint32_t load_u32(const void* in)
 {
@@ -35,11 +37,11 @@ bool store_wide(void* out, std::uint64_t size, const T& value)
     return true;
 }
 
-// Copies text into out: at most min(size, parameter_text_size) bytes, the rest
-// of them zero, always terminated. False when out holds no byte.
-inline bool store_text(void* out, std::uint64_t size, const char* text)
+// Copies text into out: at most min(size, limit) bytes, the rest of them zero,
+// always terminated. False when out holds no byte.
+inline bool store_text(void* out, std::uint64_t size, const char* text, std::uint64_t limit)
 {
-    const std::uint64_t capacity = std::min(size, parameter_text_size);
+    const std::uint64_t capacity = std::min(size, limit);
     if (capacity == 0) return false;
     auto* bytes = static_cast<char*>(out);
     std::memset(bytes, 0, static_cast<std::size_t>(capacity));

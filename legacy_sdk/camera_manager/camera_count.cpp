@@ -68,8 +68,8 @@ void OruCameraManager::CountLibrary(int position)
         ORU_LOG(logger(), log_trace, "num_cameras == 0: calling FreeLibrary() on \"%s\" \n", file_name.c_str());
         return;
     }
-    if (cameras < 0) {
-        // Skipped without unloading.
+    if (cameras == -1) {
+        // Skipped without unloading. Any other count, negative too, keeps the library.
         loaded.library.abandon();
         return;
     }

@@ -1,5 +1,6 @@
 #include "camera_manager/oru_camera_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,11 @@ kx::Logger_record& logger() { return class_logger(logger_name); }
 bool in_range(int index) { return index >= 0 && index < max_cameras; }
 
 const char* text_or_null(const char* text) { return text[0] != '\0' ? text : nullptr; }
+
+struct Interface_object {
+    ICameraInterface* object;
+    destroy_camera_interface_fn destroy;
+};
 
 }  // namespace
 
@@ -110,14 +116,25 @@ void OruCameraManager::ReleaseCameras()
     Manager_tables& tables = manager_tables();
     for (int slot = 0; slot < max_cameras; ++slot) retire_camera(tables, slot);
     tables.camera_count = 0;
+    // A library that keeps its objects answers a recount with the same object,
+    // and with the control it holds: a control or an object may be listed more
+    // than once. Each goes once, and objects only after every control that may
+    // still use them.
+    std::vector<OruCamera*> released;
+    std::vector<Interface_object> objects;
     for (const Retired_camera& retired : tables.retired_cameras) {
+        if (std::find(released.begin(), released.end(), retired.camera) != released.end()) continue;
+        released.push_back(retired.camera);
         // Every camera in the tables is a control this manager made.
         auto* control = static_cast<OruCameraControl*>(static_cast<OruCameraInternal*>(retired.camera));
         control->Close();
-        ICameraInterface* camera_interface = control->GetCameraInterface();
+        const Interface_object object{control->GetCameraInterface(), retired.destroy_camera_interface};
         oru_camera_control_destroy(control);
-        if (retired.destroy_camera_interface != nullptr) retired.destroy_camera_interface(camera_interface);
+        const auto same = [&object](const Interface_object& held) { return held.object == object.object; };
+        if (std::none_of(objects.begin(), objects.end(), same)) objects.push_back(object);
     }
+    for (const Interface_object& object : objects)
+        if (object.destroy != nullptr) object.destroy(object.object);
     tables.retired_cameras.clear();
 }
 

@@ -19,6 +19,8 @@ constexpr std::size_t datagram_header_size = 3;
 // Each read waits this long; a stage of reads gives up after its budget.
 constexpr std::uint32_t datagram_read_timeout_ms = 500;
 constexpr std::uint32_t datagram_stage_budget_ms = 5000;
+// A drain reads until one read this short brings nothing.
+constexpr std::uint32_t datagram_drain_timeout_ms = 50;
 
 inline std::uint16_t big_endian16(const std::uint8_t* at)
 {
@@ -59,5 +61,11 @@ struct Stage_result {
 // 5000 ms after the stage began. A camera that answers more than was asked
 // fails the stage too.
 Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count);
+
+// Drops whatever the link holds: short reads until one brings nothing (or a
+// stage budget has passed, should the link never fall quiet). A failed
+// exchange may leave its reply, or part of it, on the link, where the next
+// request would take it for its own. Answers the bytes dropped.
+std::uint32_t drain_link(ICameraInterface& camera, TimeSource& time);
 
 }  // namespace oru

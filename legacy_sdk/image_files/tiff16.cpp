@@ -29,8 +29,8 @@ public:
         entry(262, type_short, 1);         // PhotometricInterpretation: black is zero
         entry(273, type_long, header_size);  // StripOffsets
         entry(277, type_short, 1);         // SamplesPerPixel
-        // LONG, not SHORT: a SHORT cannot hold the height of a tall image.
-        entry(278, type_long, image.height);  // RowsPerStrip
+        // SHORT as readers expect; LONG only for heights a SHORT cannot hold.
+        entry(278, image.height <= 0xFFFF ? type_short : type_long, image.height);  // RowsPerStrip
         entry(279, type_long, pixel_bytes);   // StripByteCounts
         entry(282, type_rational, x_resolution_offset);
         entry(283, type_rational, y_resolution_offset);

@@ -50,10 +50,11 @@ Register_request register_write_request(std::uint32_t index, const void* data, s
     return request;
 }
 
-Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t size, std::uint8_t command)
+Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t size)
 {
     Register_reply reply;
-    if (size < 6 || datagram[0] != DATAGRAM_ID_REGISTER_TABLE || datagram[3] != command)
+    // Byte 3 is whatever the camera puts there: only the lengths guard the data.
+    if (size < 6 || datagram[0] != DATAGRAM_ID_REGISTER_TABLE)
         return reply;
     std::uint32_t payload = datagram_payload_length(datagram);
     std::uint32_t data_length = big_endian16(datagram + 4);

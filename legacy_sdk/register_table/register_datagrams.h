@@ -3,7 +3,7 @@
 //
 // Request: 00, length (u16 big-endian), command, data length (u16 big-endian),
 // index (u32 little-endian), then a value (u32 little-endian) or data bytes.
-// Reply: 00, length, the command echoed, data length, data. Exception: 00,
+// Reply: 00, length, a byte not interpreted, data length, data. Exception: 00,
 // length, and for a non-empty one the code in byte 5.
 #pragma once
 
@@ -34,14 +34,13 @@ Register_request register_request(std::uint8_t command, std::uint32_t index, std
 Register_request register_write_request(std::uint32_t index, const void* data, std::uint32_t count);
 
 // The data of a received reply datagram (header and payload). Empty when the
-// datagram is not a register reply to command or its data length does not fit
-// its payload.
+// datagram is not a register reply or its data length does not fit its payload.
 struct Register_reply {
     bool valid = false;
     const std::uint8_t* data = nullptr;
     std::uint32_t data_length = 0;
 };
-Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t size, std::uint8_t command);
+Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t size);
 
 // Code of a received exception datagram: 0 for none, -1 when malformed.
 int register_exception_code(const std::uint8_t* datagram, std::uint32_t size);

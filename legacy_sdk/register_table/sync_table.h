@@ -84,6 +84,13 @@ private:
     // One datagram, header then payload; false on a time-out or an over-long payload.
     bool ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
                          const char* header_timeout_text, const char* payload_timeout_text);
+    // A failed exchange: drops what it left on the link and leaves the link
+    // unsettled (answers false, for the failure).
+    bool Unsettle();
+    // Whether a reply read on an unsettled link is its request's own: it is
+    // when nothing follows it (a late reply is followed by the one that was
+    // asked for). Settles the link when it is.
+    bool Settled();
     bool ReadFromCamera(int index, void* out);
     bool WriteToCamera(int index, std::uint32_t value);
     SyncTableAttribute HeldAttribute(int index) const;
@@ -95,6 +102,7 @@ private:
     std::array<Entry, SYNC_TABLE_SELECT_MAX> m_Entries;
     std::atomic<std::uint32_t> m_Running{0};
     std::atomic<std::uint32_t> m_LastException{0};
+    bool m_Unsettled = false;  // guarded by m_Lock
     kx::Logger_record m_Logger;
 };
 

@@ -12,6 +12,9 @@ namespace oru {
 
 bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value)
 {
+    // Bytes that came in since the failure would be taken for this request's reply.
+    if (m_Unsettled && m_Camera)
+        drain_link(*m_Camera, m_Time);
     if (m_Camera && request.size && m_Camera->SendData(request.size, request.bytes.data()) == request.size)
         return true;
     ORU_LOG(m_Logger, log_error, "***ERROR***:command:%s index:%s value:%d) - m_Camera->SendData(len:%d) failed",
@@ -54,6 +57,26 @@ bool SyncTable::ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_ma
     return true;
 }
 
+bool SyncTable::Unsettle()
+{
+    if (m_Camera)
+        drain_link(*m_Camera, m_Time);
+    m_Unsettled = true;
+    return false;
+}
+
+bool SyncTable::Settled()
+{
+    if (!m_Unsettled)
+        return true;
+    if (drain_link(*m_Camera, m_Time) != 0) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: more bytes followed the reply: it answered an earlier request");
+        return false;
+    }
+    m_Unsettled = false;
+    return true;
+}
+
 bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
 {
     platform::TimerResolution resolution;
@@ -63,24 +86,25 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
     std::uint32_t reply_size = 0;
     std::uint32_t exception_size = 0;
     if (!ReceiveDatagram(reply_datagram, reply_size, "timout", "timeout"))
-        return false;
+        return Unsettle();
     // The exception datagram is read even after a bad reply, so the next
     // exchange starts at a datagram boundary.
     if (!ReceiveDatagram(exception_datagram, exception_size, "timeout in exception", nullptr))
-        return false;
+        return Unsettle();
     ORU_LOG(m_Logger, log_trace, "CommandRecv()  datagram exception size :%d",
             static_cast<int>(exception_size - datagram_header_size));
 
-    Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size, command);
+    Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size);
     std::uint32_t exact = wanted.value ? 4 : wanted.exact_length;
     int code = register_exception_code(exception_datagram.data(), exception_size);
     if (!reply.valid || (exact && reply.data_length != exact) || code < 0) {
-        ORU_LOG(m_Logger, log_error,
-                "***ERROR***: malformed reply to %s (id:%d echo:%d len:%d data_len:%d exception:%d)",
-                SyncTableCommandName(command).c_str(), reply_datagram[0], reply_datagram[3],
+        ORU_LOG(m_Logger, log_error, "***ERROR***: malformed reply to %s (id:%d len:%d data_len:%d exception:%d)",
+                SyncTableCommandName(command).c_str(), reply_datagram[0],
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
-        return false;
+        return Unsettle();
     }
+    if (!Settled())
+        return false;
     if (code != 0) {
         ORU_LOG(m_Logger, log_trace, "%s", exception_text(code).c_str());
         if (code == SYNC_TABLE_EXCEPTION_BAD_INDEX) {

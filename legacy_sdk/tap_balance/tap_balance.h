@@ -93,6 +93,9 @@ public:
     // The per-user file name of a table: "oru_<model>_<serial>_20MHz.txt" or
     // "..._40MHz.txt", with characters that cannot stand in a file name replaced.
     std::string UserFileName(int selection) const;
+    // Whether the last download of the table was refused because its rows do
+    // not give the hash of the flash directory (the other table may be sound).
+    bool TableRefused(int selection) const;
 
 private:
     using Table = tap_balance::TapBalanceTable;
@@ -145,6 +148,7 @@ private:
     int m_NumCols[tap_balance::table_count] = {};
     int m_TableSizeInBytes[tap_balance::table_count] = {};
     bool m_TableConfigured[tap_balance::table_count] = {};
+    bool m_TableRefused[tap_balance::table_count] = {};
     std::string m_CameraModel;
     std::string m_SerialNumber;
     std::uint32_t m_TableOffset[tap_balance::table_count] = {};

@@ -336,6 +336,7 @@ bool TapBalance::DownloadTable(int selection, bool report_progress)
 {
     if (!SelectTable(selection))
         return false;
+    m_TableRefused[selection] = false;
     Table_directory directory;
     if (!ReadDirectory(directory)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: GetTableConfig()");
@@ -365,14 +366,24 @@ bool TapBalance::DownloadTable(int selection, bool report_progress)
     }
     const tap_balance::Sha1_digest rows_hash = tap_balance::table_hash(table);
     if (rows_hash != entry.hash) {
+        // Only this table is refused: the other one has its own rows and hash.
         ORU_LOG(m_Logger, log_error, "***ERROR***. hash values do not match");
         ORU_LOG(m_Logger, log_error, "camera_hash: %s", tap_balance::hash_text(entry.hash).c_str());
         ORU_LOG(m_Logger, log_error, "data_hash  : %s", tap_balance::hash_text(rows_hash).c_str());
-        MarkDataInvalid(false);
+        ORU_LOG(m_Logger, log_error,
+                "***ERROR***: %dMHz table refused: its rows in camera flash do not give the hash of the flash "
+                "directory; tap balance goes on without it",
+                selection == tap_balance::TAP_BALANCE_SELECT_20MHZ ? 20 : 40);
+        m_TableRefused[selection] = true;
         return false;
     }
     CommitTable(selection, std::move(table));
     return true;
+}
+
+bool TapBalance::TableRefused(int selection) const
+{
+    return selection >= 0 && selection < tap_balance::table_count && m_TableRefused[selection];
 }
 
 bool TapBalance::LoadDataTableFromCamera(int selection)

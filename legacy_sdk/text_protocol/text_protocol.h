@@ -1,6 +1,7 @@
 // Text commands to a legacy camera and its text replies, in datagrams of id 9.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -47,9 +48,18 @@ public:
     bool Recv(char* out, std::size_t size);
 
 private:
+    // A failed receive: drops what it left on the link and leaves the link
+    // unsettled (answers false, for the failure).
+    bool Unsettle();
+    // Whether a reply read on an unsettled link is the one asked for: it is
+    // when nothing follows it. Settles the link when it is.
+    bool Settled();
+
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
     Link_lock m_LinkLock;
+    // Atomic: owners serialise exchanges, not always with one lock.
+    std::atomic<bool> m_Unsettled{false};
     kx::Logger_record m_Logger;
 };
 

@@ -1,7 +1,9 @@
 // The entry points of one camera-interface library. This source is built
 // three times: ORU_INTERFACE_TYPE (3, 4 or 5) and ORU_LIBRARY_NAME say which.
 // Built with ORU_REQUIRED_ENTRY_POINTS_ONLY it exports only the three entry
-// points a library must have, as some libraries do.
+// points a library must have, as some libraries do; built with
+// ORU_KEEPS_OBJECTS it keeps one object per camera and answers every create
+// of that camera with it, as some libraries do.
 #include <optional>
 #include <string>
 
@@ -13,7 +15,11 @@
 namespace {
 
 camera_interface::Interface_library& library() {
-    static camera_interface::Interface_library instance(ORU_INTERFACE_TYPE);
+#ifdef ORU_KEEPS_OBJECTS
+    static camera_interface::Interface_library instance(ORU_INTERFACE_TYPE, true);
+#else
+    static camera_interface::Interface_library instance(ORU_INTERFACE_TYPE, false);
+#endif
     return instance;
 }
 

@@ -1,6 +1,8 @@
 #include "outside/camera_interface/interface_library.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace camera_interface {
@@ -25,6 +27,10 @@ int Interface_library::count_cameras() {
 ICameraInterface* Interface_library::create(int index) {
     const std::optional<int> port = port_of(index);
     if (!port) return nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (ICameraInterface* kept = kept_object(*port)) return kept;
+    }
     Link link(kx_sim_legacy_link_open(interface_type_, *port), kx_sim_legacy_link_close);
     if (!link) return nullptr;
     auto object = std::make_unique<Sim_camera_interface>(std::make_shared<Interface_state>(interface_type_, *port, link));
@@ -35,12 +41,27 @@ ICameraInterface* Interface_library::create(int index) {
     return face;
 }
 
+ICameraInterface* Interface_library::kept_object(int port) {
+    if (!keeps_objects_) return nullptr;
+    for (const auto& [face, object] : objects_)
+        if (object->state()->port == port) return face;
+    return nullptr;
+}
+
 void Interface_library::destroy(ICameraInterface* camera) {
     std::unique_ptr<Sim_camera_interface> object;
     {
         std::lock_guard lock(mutex_);
         const auto found = objects_.find(camera);
-        if (found == objects_.end()) return;
+        if (found == objects_.end()) {
+            // A library that keeps its objects frees each one once; a second
+            // destroy would free it again.
+            if (keeps_objects_) {
+                std::fputs("destroy_camera_interface: the object was already destroyed\n", stderr);
+                std::abort();
+            }
+            return;
+        }
         object = std::move(found->second);
         objects_.erase(found);
     }

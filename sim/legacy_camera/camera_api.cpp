@@ -83,7 +83,7 @@ int kx_sim_legacy_camera_request_at(kx_sim_legacy_camera* camera, int index, cha
 
 int kx_sim_legacy_camera_inject_fault(kx_sim_legacy_camera* camera, int datagram_id, int fault, int value,
                                       int times) {
-    if (!camera || fault < KX_SIM_LEGACY_FAULT_NO_REPLY || fault > KX_SIM_LEGACY_FAULT_DELAY || times < 1) return 0;
+    if (!camera || fault < KX_SIM_LEGACY_FAULT_NO_REPLY || fault > KX_SIM_LEGACY_FAULT_LATE || times < 1) return 0;
     if (datagram_id != -1 && datagram_id != 0 && datagram_id != 9) return 0;
     camera->model->inject_fault(datagram_id, {fault, value}, times);
     return 1;

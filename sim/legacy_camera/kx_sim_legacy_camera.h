@@ -111,7 +111,8 @@ KX_EXPORT int kx_sim_legacy_camera_request_at(kx_sim_legacy_camera* camera, int 
 
 /* Reply faults, each for the next times datagrams of the given id (0
  * register, 9 text, -1 any) that the camera answers. Faults queue in the
- * order injected. */
+ * order injected. Reply bytes stay on the link, in order, until read: a
+ * late, oversized or delayed reply reaches whoever reads next. */
 enum {
     KX_SIM_LEGACY_FAULT_NO_REPLY = 1,     /* nothing comes back */
     KX_SIM_LEGACY_FAULT_EXCEPTION = 2,    /* the exception datagram carries value as its code */
@@ -121,7 +122,8 @@ enum {
     KX_SIM_LEGACY_FAULT_TRUNCATED = 6,    /* the reply stops half-way through its payload */
     KX_SIM_LEGACY_FAULT_OVERSIZE = 7,     /* the reply announces and sends 256 bytes (text: 4096) */
     KX_SIM_LEGACY_FAULT_DATA_LENGTH = 8,  /* the reply's data length field says 0xFFFF */
-    KX_SIM_LEGACY_FAULT_DELAY = 9         /* the reply comes value milliseconds late */
+    KX_SIM_LEGACY_FAULT_DELAY = 9,        /* the reply comes value milliseconds late */
+    KX_SIM_LEGACY_FAULT_LATE = 10         /* the reply comes only when the next datagram arrives, ahead of its reply */
 };
 KX_EXPORT int kx_sim_legacy_camera_inject_fault(kx_sim_legacy_camera* camera, int datagram_id, int fault,
                                                 int value, int times);

@@ -1,6 +1,7 @@
 #include "sim/legacy_camera/legacy_camera.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "sim/legacy_camera/legacy_config.h"
 
@@ -50,6 +51,7 @@ void Legacy_camera::power_up() {
     flash_.clear_memory();
     reader_.clear();
     replies_.clear();
+    held_back_.clear();
     images_.set_plugged(true);
 }
 
@@ -58,6 +60,7 @@ void Legacy_camera::power_down() {
     powered_ = false;
     reader_.clear();
     replies_.clear();
+    held_back_.clear();
     images_.set_plugged(false);
     replies_changed_.notify_all();
 }
@@ -100,7 +103,8 @@ unsigned Legacy_camera::receive(std::span<std::uint8_t> bytes, std::chrono::mill
 }
 
 void Legacy_camera::answer(const Datagram& datagram) {
-    replies_.clear();
+    // A reply held back comes now, before this datagram's own.
+    if (!held_back_.empty()) replies_.push_back({std::exchange(held_back_, {}), Clock::now()});
     const auto fault = faults_.take(datagram.id);
     std::vector<std::uint8_t> bytes;
     if (datagram.id == register_datagram) {
@@ -121,6 +125,10 @@ void Legacy_camera::answer(const Datagram& datagram) {
         return;
     }
     if (fault && fault->kind == KX_SIM_LEGACY_FAULT_NO_REPLY) return;
+    if (fault && fault->kind == KX_SIM_LEGACY_FAULT_LATE) {
+        held_back_ = std::move(bytes);
+        return;
+    }
     const auto delay = std::chrono::milliseconds(fault && fault->kind == KX_SIM_LEGACY_FAULT_DELAY ? fault->value : 0);
     replies_.push_back({std::move(bytes), Clock::now() + delay});
 }

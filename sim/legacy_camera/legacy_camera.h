@@ -2,9 +2,9 @@
 // images, reached through datagram bytes as a camera-interface library sends
 // them, plus the faults and views that tests use.
 //
-// Datagrams are answered as soon as they are whole; a new request first
-// drops reply bytes the host left unread, as the camera empties its output
-// before it answers. Acquisition starts with CAMERA_STATE = 2 or "arm" and
+// Datagrams are answered as soon as they are whole. The link is a byte
+// stream: reply bytes the host left unread stay, in order, ahead of the
+// replies to later requests, as on a real link. Acquisition starts with CAMERA_STATE = 2 or "arm" and
 // stops with CAMERA_STATE = 0, "stop" or a reset; it is triggered while
 // TRIGGER_STATE is 1 or a hardware input is on without "trig sw": then
 // SW_TRIG = 1 (with "trig sw on") or a hardware pulse (with "trig cl on" or
@@ -95,6 +95,7 @@ private:
     Clock::time_point calc_done_at_;
     Datagram_reader reader_;
     std::deque<Pending_reply> replies_;
+    std::vector<std::uint8_t> held_back_;  // a late reply, sent with the next datagram's
     Fault_queue faults_;
     std::vector<std::string> requests_;
 };

@@ -6,7 +6,8 @@
 namespace sim::legacy {
 namespace {
 
-constexpr std::size_t longest_text = KX_SIM_LEGACY_TEXT_SIZE - 1;
+// A text register holds 32 bytes, with no room kept for a terminator.
+constexpr std::size_t longest_text = 32;
 
 std::uint32_t text_word(const std::string& text) {
     std::uint8_t bytes[4]{};

@@ -266,12 +266,16 @@ TEST_F(RegisterExchange, RequestsAreRecordedAsText) {
                                                     "info\r\n"}));
 }
 
-TEST_F(RegisterExchange, UnreadRepliesAreDroppedByTheNextRequest) {
+// The link keeps what nobody read, in order, ahead of later replies.
+TEST_F(RegisterExchange, UnreadRepliesStayAheadOfTheNextReply) {
     start();
     send(get_request(reg::H_SIZE));
-    const auto reply = exchange(get_request(reg::V_SIZE));
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(u32_at(reply->data, 0), 480u);
+    const auto first = exchange(get_request(reg::V_SIZE));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(u32_at(first->data, 0), 640u);
+    const auto second = receive_register_reply(link);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(u32_at(second->data, 0), 480u);
 }
 
 TEST_F(RegisterExchange, RequestInPiecesIsAnsweredOnceWhole) {

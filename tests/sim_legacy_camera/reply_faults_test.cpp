@@ -115,9 +115,23 @@ TEST_F(ReplyFaults, DelayedReplyComesAfterItsDelay) {
     EXPECT_EQ(u32_at(reply->data, 0), 640u);
 }
 
+TEST_F(ReplyFaults, ALateReplyComesWithTheNextRequestAheadOfItsReply) {
+    inject(0, KX_SIM_LEGACY_FAULT_LATE, 0);
+    send(get_request(reg::H_SIZE));
+    std::uint8_t byte = 0;
+    EXPECT_EQ(kx_sim_legacy_link_receive(link, &byte, 1, 50), 0u);
+    send(get_request(reg::V_SIZE));
+    const auto late = receive_register_reply(link);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(u32_at(late->data, 0), 640u);
+    const auto own = receive_register_reply(link);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(u32_at(own->data, 0), 480u);
+}
+
 TEST_F(ReplyFaults, UnknownFaultsAndIdsAreRefused) {
     EXPECT_EQ(kx_sim_legacy_camera_inject_fault(camera, 0, 0, 0, 1), 0);
-    EXPECT_EQ(kx_sim_legacy_camera_inject_fault(camera, 0, 10, 0, 1), 0);
+    EXPECT_EQ(kx_sim_legacy_camera_inject_fault(camera, 0, 11, 0, 1), 0);
     EXPECT_EQ(kx_sim_legacy_camera_inject_fault(camera, 3, KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 1), 0);
     EXPECT_EQ(kx_sim_legacy_camera_inject_fault(camera, 0, KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 0), 0);
 }

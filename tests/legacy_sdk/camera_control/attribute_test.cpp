@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Attribute_row{"exposure_time", ORU_PARAM_EXPOSURE_TIME, 3, 1, 0, 1, 10000000, 10000},
         Attribute_row{"gain", ORU_PARAM_GAIN, 3, 1, 0, 0, 1023, 0},
         Attribute_row{"temperature", ORU_PARAM_TEMPERATURE, 3, 1, 4, -40, 85, 25},
-        Attribute_row{"model_text", ORU_PARAM_HW_MODEL, 9, 1, 4, 0, 31, 0},
-        Attribute_row{"firmware_version_text", ORU_PARAM_FW_VER, 9, 1, 4, 0, 31, 0},
+        Attribute_row{"model_text", ORU_PARAM_HW_MODEL, 9, 1, 4, 0, 32, 0},
+        Attribute_row{"firmware_version_text", ORU_PARAM_FW_VER, 9, 1, 4, 0, 32, 0},
         // The control's own.
         Attribute_row{"exposure_unit", ORU_PARAM_EXPOSURE_UNIT, 3, 1, 0, 0, 1, 0},
         Attribute_row{"tap_balance_enable", ORU_PARAM_TAP_BALANCE_ENABLE, 3, 1, 0, 0, 1, 1},

@@ -219,6 +219,14 @@ TEST_F(Parameter_fixture, TextParametersReadTheirRegisters)
     EXPECT_FALSE(set(ORU_PARAM_FW_VER, 4));
 }
 
+// A register text as long as the register holds comes whole into a buffer with room.
+TEST_F(Parameter_fixture, AFullLengthTextKeepsItsLastCharacter)
+{
+    const std::string name(oru::sync_table_buffer_size, 'n');
+    ASSERT_TRUE(camera_->SetTextCommand(("name " + name + "\r\n").c_str()));
+    EXPECT_EQ(get_text(ORU_PARAM_GLOBAL_CAMERA_NAME), name);
+}
+
 // A text goes no further than the size given, and always ends.
 TEST_F(Parameter_fixture, TextsStayInsideTheCallersBuffer)
 {

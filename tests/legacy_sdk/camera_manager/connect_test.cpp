@@ -125,6 +125,22 @@ TEST_F(Connecting, ACorruptUserFileFallsBackToTheFlash)
     EXPECT_GT(flash_reads(camera), reads);
 }
 
+// A damaged 20 MHz table in flash is refused alone: the 40 MHz table still
+// downloads, goes to its file and keeps tap balance on.
+TEST_F(Connecting, ADamagedPrimaryTableLeavesTheSecondaryInUse)
+{
+    kx_sim_legacy_camera* camera = add_camera(four_tap_config());
+    const std::uint8_t spoiled = 0x01;
+    ASSERT_EQ(kx_sim_legacy_camera_flash_write(camera, 57, &spoiled, 1), 1);
+    oru::OruCameraControl* control = open_camera();
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(fs::exists(user_file("20MHz.txt")));
+    EXPECT_TRUE(fs::exists(user_file("40MHz.txt")));
+    std::uint32_t enabled = 0;
+    ASSERT_TRUE(control->GetParameter(ORU_PARAM_TAP_BALANCE_ENABLE, sizeof enabled, &enabled));
+    EXPECT_EQ(enabled, 1u);
+}
+
 TEST_F(Connecting, AnEarlyFpgaSkipsTheTables)
 {
     kx_sim_legacy_camera_config config = four_tap_config();

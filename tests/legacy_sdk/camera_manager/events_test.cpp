@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "oru_camera_interface.h"
@@ -97,6 +98,41 @@ TEST_F(ConnectionEvents, AUsb2CameraIsReportedButGetsNoControl)
     EXPECT_EQ(heard[0].slot, 0);
     EXPECT_EQ(heard[0].type, "USB 2.0 High-Speed");
     EXPECT_EQ(manager->GetCamera(0), nullptr);
+}
+
+// Only a count of -1 skips a library; a library kept with another negative
+// count relays its events. The simulator's one event thread keeps the order,
+// so the frame grabber's event, when it comes, comes before the USB camera's.
+// Both libraries start at slot 0 here.
+TEST_F(ConnectionEvents, ANegativeCountOtherThanMinusOneKeepsTheLibrary)
+{
+    struct Count_case {
+        int count;
+        std::vector<std::string> serials_heard;
+    };
+    const Count_case cases[] = {{-1, {"U0"}}, {-2, {"F0", "U0"}}, {-100, {"F0", "U0"}}};
+    for (const Count_case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Connect_listener listener;
+        oru::OruCameraManager* manager = open_manager();
+        ASSERT_TRUE(manager->SetCameraConnectCallback(&Connect_listener::callback, &listener));
+        kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_FRAMEGRABBER, 1, c.count);
+        ASSERT_EQ(manager->GetNumberOfCameras(), 0);
+        // "USB 2.0" port types: the events are relayed, no control is made.
+        const std::pair<int, const char*> plugged[] = {{KX_SIM_LEGACY_FRAMEGRABBER, "F0"}, {KX_SIM_LEGACY_USB, "U0"}};
+        for (const auto& [type, serial] : plugged) {
+            kx_sim_legacy_camera_config config = sim_config(type, serial);
+            std::snprintf(config.port_type, sizeof config.port_type, "%s", "USB 2.0");
+            add_camera(config);
+        }
+        std::vector<Heard> heard = listener.wait_for(c.serials_heard.size());
+        std::vector<std::string> serials;
+        for (const Heard& h : heard) serials.push_back(h.serial);
+        EXPECT_EQ(serials, c.serials_heard);
+        close_manager();
+        cameras_.clear();
+        kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_FRAMEGRABBER, 0, 0);
+    }
 }
 
 // Plugs and unplugs race counting and closing; the application's context is

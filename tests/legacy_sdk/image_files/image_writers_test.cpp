@@ -81,7 +81,7 @@ TEST_F(ImageWriters, TiffOfA2x2ImageHasTheExactBytes)
         0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // Photometric
         0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC6, 0x00, 0x00, 0x00,  // StripOffsets 198
         0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // SamplesPerPixel
-        0x16, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // RowsPerStrip, LONG
+        0x16, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // RowsPerStrip, SHORT
         0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,  // StripByteCounts
         0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB6, 0x00, 0x00, 0x00,  // XResolution at 182
         0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBE, 0x00, 0x00, 0x00,  // YResolution at 190
@@ -92,6 +92,28 @@ TEST_F(ImageWriters, TiffOfA2x2ImageHasTheExactBytes)
         0x02, 0x01, 0x04, 0x03, 0xB0, 0xA0, 0xFF, 0xFF,  // the pixel buffer unchanged
     };
     EXPECT_EQ(read_file(path("a.tif")), expected);
+}
+
+// RowsPerStrip (the tenth entry) is a SHORT wherever the height fits one.
+TEST_F(ImageWriters, RowsPerStripIsAShortUnlessTheHeightNeedsALong)
+{
+    struct Height_case {
+        std::uint32_t height;
+        std::uint8_t type;
+    };
+    const Height_case cases[] = {{1, 0x03}, {65535, 0x03}, {65536, 0x04}, {70000, 0x04}};
+    constexpr std::size_t entry = 10 + 9 * 12;
+    for (const Height_case& c : cases) {
+        const std::vector<std::uint16_t> samples(c.height, 1);
+        ASSERT_EQ(oru::write_tiff16(path("h.tif").c_str(), image_of(samples, 1, c.height)), Write_error::none);
+        const std::vector<std::uint8_t> file = read_file(path("h.tif"));
+        ASSERT_GT(file.size(), entry + 12) << c.height;
+        const std::vector<std::uint8_t> expected = {0x16, 0x01, c.type, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                                    static_cast<std::uint8_t>(c.height),
+                                                    static_cast<std::uint8_t>(c.height >> 8),
+                                                    static_cast<std::uint8_t>(c.height >> 16), 0x00};
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + entry, file.begin() + entry + 12), expected) << c.height;
+    }
 }
 
 TEST_F(ImageWriters, PngOfOneSampleHoldsItsFilteredRowAndValidChunks)

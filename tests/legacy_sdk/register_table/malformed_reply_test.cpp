@@ -27,7 +27,6 @@ const Malformed_case malformed_cases[] = {
     {"value reply with two data bytes", reply(oru::SYNC_TABLE_CMD_GET, {1, 2}) + no_exception(), false},
     {"value reply with eight data bytes", reply(oru::SYNC_TABLE_CMD_GET, Bytes(8, 1)) + no_exception(), false},
     {"payload too short for a data length", Bytes{0, 0, 2, oru::SYNC_TABLE_CMD_GET, 0} + no_exception()},
-    {"wrong echo", with_byte(good_reply, 3, oru::SYNC_TABLE_CMD_SET) + no_exception()},
     {"text datagram id", with_byte(good_reply, 0, 9) + no_exception()},
     {"exception datagram of another id", good_reply + Bytes{9, 0, 0}},
     {"exception without its code", good_reply + Bytes{0, 0, 2, 0, 0}},
@@ -90,7 +89,7 @@ TEST_F(Realign, AWellFramedBadReplyIsConsumedWholeSoTheRetryReadsItsOwnReply)
     int attempt = 0;
     camera.on_send = [&attempt](Scripted_camera& c, const Bytes&) {
         if (++attempt == 1)
-            c.queue(with_byte(value_reply(oru::SYNC_TABLE_CMD_GET, 1), 3, 0x42) + exception(17));
+            c.queue(reply(oru::SYNC_TABLE_CMD_GET, {1, 2}) + exception(17));
         else
             c.queue(value_reply(oru::SYNC_TABLE_CMD_GET, 2) + no_exception());
     };

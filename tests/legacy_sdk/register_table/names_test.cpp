@@ -62,13 +62,15 @@ TEST(RegisterNames, TimestampIsHoursMinutesSecondsMilliseconds)
 
 TEST(RegisterReplyParse, AcceptsOnlyWhatItsFramingAnnounces)
 {
-    const std::uint8_t value[] = {0, 0, 7, 77, 0, 4, 1, 2, 3, 4};
-    oru::Register_reply reply = oru::parse_register_reply(value, sizeof value, 77);
-    ASSERT_TRUE(reply.valid);
-    EXPECT_EQ(reply.data_length, 4u);
-    EXPECT_EQ(reply.data, value + 6);
-    EXPECT_FALSE(oru::parse_register_reply(value, sizeof value, 78).valid);
-    EXPECT_FALSE(oru::parse_register_reply(value, sizeof value - 1, 77).valid);
+    // Byte 3 is the camera's own: any value there leaves the reply as it is.
+    for (std::uint8_t byte3 : {77, 78, 0, 255}) {
+        const std::uint8_t value[] = {0, 0, 7, byte3, 0, 4, 1, 2, 3, 4};
+        oru::Register_reply reply = oru::parse_register_reply(value, sizeof value);
+        ASSERT_TRUE(reply.valid) << int{byte3};
+        EXPECT_EQ(reply.data_length, 4u);
+        EXPECT_EQ(reply.data, value + 6);
+        EXPECT_FALSE(oru::parse_register_reply(value, sizeof value - 1).valid) << int{byte3};
+    }
     const std::uint8_t none[] = {0, 0, 0};
     const std::uint8_t code[] = {0, 0, 3, 0, 0, 20};
     const std::uint8_t cut[] = {0, 0, 1, 0};

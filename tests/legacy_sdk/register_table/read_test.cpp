@@ -19,6 +19,22 @@ TEST_F(Read, AValueReplyIsAnsweredAndHeld)
     EXPECT_EQ(camera.pending_bytes(), 0u);
 }
 
+// Byte 3 of a reply is not the host's to judge: reads and writes go through
+// whatever the camera puts there.
+TEST_F(Read, RepliesAreTakenWhateverTheirByteThreeHolds)
+{
+    for (int byte3 : {int{oru::SYNC_TABLE_CMD_SET}, 0, 0xFF}) {
+        Bytes answer = value_reply(oru::SYNC_TABLE_CMD_GET, 4321) + no_exception();
+        answer[3] = static_cast<std::uint8_t>(byte3);
+        answer_each(answer);
+        std::uint32_t value = 0;
+        EXPECT_TRUE(table.Get(oru::EXPOSURE_TIME, &value)) << byte3;
+        EXPECT_EQ(value, 4321u) << byte3;
+        EXPECT_TRUE(table.Set(oru::EXPOSURE_TIME, 99u)) << byte3;
+    }
+    EXPECT_EQ(requests(), 6u);
+}
+
 TEST_F(Read, TheLastEntryTalksToTheCameraAndOnePastItDoesNot)
 {
     answer_each(reply(oru::SYNC_TABLE_CMD_GET, Bytes(4, 1)) + no_exception());

@@ -133,17 +133,27 @@ TEST_F(Sim_table, AnUnansweredWriteIsSentOnce)
 
 TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
 {
-    const std::pair<int, const char*> faults[] = {
-        {KX_SIM_LEGACY_FAULT_SHORT_REPLY, "short"},     {KX_SIM_LEGACY_FAULT_LONG_REPLY, "long"},
-        {KX_SIM_LEGACY_FAULT_WRONG_ECHO, "wrong echo"}, {KX_SIM_LEGACY_FAULT_DATA_LENGTH, "data length"},
+    // Attempts per read: a damaged reply costs one more; a reply naming another
+    // command in byte 3 is not damaged.
+    struct Damage {
+        int fault;
+        const char* name;
+        std::size_t attempts;
     };
-    for (const auto& [fault, name] : faults) {
-        inject(fault, 0, 1);
+    const Damage faults[] = {
+        {KX_SIM_LEGACY_FAULT_SHORT_REPLY, "short", 2},
+        {KX_SIM_LEGACY_FAULT_LONG_REPLY, "long", 2},
+        {KX_SIM_LEGACY_FAULT_WRONG_ECHO, "wrong echo", 1},
+        {KX_SIM_LEGACY_FAULT_DATA_LENGTH, "data length", 2},
+    };
+    for (const Damage& damage : faults) {
+        const std::size_t before = sim.requests().size();
+        inject(damage.fault, 0, 1);
         std::uint32_t value = 0;
-        EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << name;
-        EXPECT_EQ(value, 640u) << name;
+        EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << damage.name;
+        EXPECT_EQ(value, 640u) << damage.name;
+        EXPECT_EQ(sim.requests().size() - before, damage.attempts) << damage.name;
     }
-    EXPECT_EQ(sim.requests().size(), 8u);
 }
 
 TEST_F(Sim_table, RepliesCutOrTooLongForADatagramFailTheRead)
@@ -153,6 +163,30 @@ TEST_F(Sim_table, RepliesCutOrTooLongForADatagramFailTheRead)
         std::uint32_t value = 7;
         EXPECT_FALSE(table.Get(oru::H_SIZE, &value)) << fault;
         EXPECT_EQ(value, 7u) << fault;
+    }
+}
+
+// A reply that came late (behind the next request) or too long for a datagram
+// leaves bytes on the link; after it every read still answers its own register.
+TEST_F(Sim_table, AfterALateOrOversizedReplyEachReadAnswersItsOwnRegister)
+{
+    struct Register_case {
+        int index;
+        std::uint32_t value;
+    };
+    const Register_case reads[] = {
+        {oru::V_SIZE, 480}, {oru::BITS_PER_PIXEL, 14}, {oru::H_SIZE, 640}, {oru::V_SIZE, 480}, {oru::H_SIZE, 640},
+    };
+    for (int fault : {KX_SIM_LEGACY_FAULT_LATE, KX_SIM_LEGACY_FAULT_OVERSIZE}) {
+        SCOPED_TRACE(fault);
+        inject(fault, 0, 1);
+        // A write is not retried: its exchange fails.
+        EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 1234u));
+        for (const Register_case& read : reads) {
+            std::uint32_t value = 0;
+            EXPECT_TRUE(table.Get(read.index, &value)) << read.index;
+            EXPECT_EQ(value, read.value) << read.index;
+        }
     }
 }
 

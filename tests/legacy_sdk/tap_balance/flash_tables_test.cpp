@@ -111,17 +111,21 @@ TEST_F(Flash_tables, BadDirectoriesAreRefusedBeforeAnyRowIsRead)
     }
 }
 
-// Rows that do not give the directory's hash are refused and nothing is held.
+// Rows that do not give the directory's hash are refused: nothing is held for
+// that table, while the other table downloads and stays in use.
 TEST_F(Flash_tables, RowsThatDoNotMatchTheDirectoryHashAreRefused)
 {
     struct Case {
         const char* name;
         int address;
         std::uint8_t byte;
+        int damaged;  // the table these rows belong to
     } cases[] = {
-        {"first row's level", 57, 0x01},
-        {"a gain in the middle", 57 + 5 * 20 + 9, 0x80},
-        {"last row of the table", 57 + 9 * 20 + 19, 0x3E},
+        {"first row's level", 57, 0x01, TAP_BALANCE_SELECT_20MHZ},
+        {"a gain in the middle", 57 + 5 * 20 + 9, 0x80, TAP_BALANCE_SELECT_20MHZ},
+        {"last row of the table", 57 + 9 * 20 + 19, 0x3E, TAP_BALANCE_SELECT_20MHZ},
+        {"first row of the 40 MHz table", 57 + 10 * 20, 0x01, TAP_BALANCE_SELECT_40MHZ},
+        {"last row of the 40 MHz table", 57 + 19 * 20 + 19, 0x3E, TAP_BALANCE_SELECT_40MHZ},
     };
     for (const Case& c : cases) {
         oru::TapBalance fresh("camera 0");
@@ -129,10 +133,15 @@ TEST_F(Flash_tables, RowsThatDoNotMatchTheDirectoryHashAreRefused)
         fresh.SetTextProtocol(&protocol);
         fresh.SetBitsPerPixel(12);
         ASSERT_EQ(kx_sim_legacy_camera_flash_write(sim->camera(), c.address, &c.byte, 1), 1);
-        EXPECT_FALSE(fresh.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ)) << c.name;
+        const int sound = 1 - c.damaged;
+        for (int selection : {TAP_BALANCE_SELECT_20MHZ, TAP_BALANCE_SELECT_40MHZ})
+            EXPECT_EQ(fresh.LoadDataTableFromCamera(selection), selection == sound) << c.name << " " << selection;
+        EXPECT_TRUE(fresh.TableRefused(c.damaged)) << c.name;
+        EXPECT_FALSE(fresh.TableRefused(sound)) << c.name;
+        EXPECT_TRUE(fresh.Enable(true)) << c.name;
         std::uint16_t pixel = 7;
-        EXPECT_FALSE(fresh.TranslatePixels(1, 1, 4, TAP_BALANCE_SELECT_20MHZ, &pixel)) << c.name;
-        EXPECT_FALSE(fresh.Enable(true)) << c.name;
+        EXPECT_FALSE(fresh.TranslatePixels(1, 1, 4, c.damaged, &pixel)) << c.name;
+        EXPECT_TRUE(fresh.TranslatePixels(1, 1, 4, sound, &pixel)) << c.name;
         sim.reset();
     }
 }

@@ -88,4 +88,36 @@ TEST_F(Sim_text, AReplyStoppingHalfWayTimesOutInItsPayload)
     EXPECT_FALSE(protocol.Recv(reply, sizeof reply));
 }
 
+// A reply that came late (behind the next command) or too long leaves bytes on
+// the link; after it a command either fails or gets its own reply, and the
+// link is clean again after one failure at most.
+TEST_F(Sim_text, AfterALateOrOversizedReplyEachCommandGetsItsOwnReply)
+{
+    struct Command_case {
+        const char* command;
+        const char* reply_holds;
+    };
+    const Command_case commands[] = {
+        {"name\r\n", "\"simulated legacy camera\""}, {"stop\r\n", "stop"}, {"info\r\n", "FPGA:"},
+        {"arm\r\n", "arm"},  {"stop\r\n", "stop"},
+    };
+    for (int fault : {KX_SIM_LEGACY_FAULT_LATE, KX_SIM_LEGACY_FAULT_OVERSIZE}) {
+        SCOPED_TRACE(fault);
+        inject(fault, 1);
+        char reply[256];
+        ASSERT_TRUE(protocol.Send("info\r\n"));
+        EXPECT_FALSE(protocol.Recv(reply, sizeof reply));
+        int failed = 0;
+        for (const Command_case& c : commands) {
+            ASSERT_TRUE(protocol.Send(c.command));
+            if (!protocol.Recv(reply, sizeof reply)) {
+                ++failed;
+                continue;
+            }
+            EXPECT_NE(std::string(reply).find(c.reply_holds), std::string::npos) << c.command << " got " << reply;
+        }
+        EXPECT_LE(failed, 1);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "datagram/datagram.h"
 #include "tests/legacy_sdk/support/captured_log.h"
 #include "tests/legacy_sdk/support/scripted_camera.h"
 
@@ -139,8 +140,9 @@ TEST_F(Text, ANeverAnsweredHeaderTimesOutAfterItsBudget)
     std::uint32_t before = time.Milliseconds();
     char out[8];
     EXPECT_FALSE(protocol.Recv(out, sizeof out));
+    // The stage's budget, then one short read that finds the link empty.
     EXPECT_GT(time.Milliseconds() - before, 5000u);
-    EXPECT_LE(time.Milliseconds() - before, 5500u);
+    EXPECT_LE(time.Milliseconds() - before, 5500u + oru::datagram_drain_timeout_ms);
     EXPECT_TRUE(log.has(kx::log_error,
                         "\n***ERROR***: TextProtocol::Recv() - stage 1, timeout (timeout_ms:5000) bytes_to_recv:3 "
                         "rx_index:0 str:\"\"\n"));
