@@ -2,8 +2,9 @@
 // another thread while the arm is under way.
 #include "camera_stack.h"
 
+#include "tests/support/barrier.h"
+
 #include <atomic>
-#include <barrier>
 #include <thread>
 
 namespace camera_test {
@@ -19,7 +20,7 @@ TEST_F(Camera_stack, a_frame_polled_while_another_thread_arms_never_holds_the_re
     void* camera = open_camera(camera_config("ARMPOLL", width, height));
     ASSERT_EQ(module_->set_data(camera, "image_poll_timeout_ms", const_cast<char*>("0"), 2), KX_OK);
     Frame_buffer& buffer = frame_buffer(width, height, 1);
-    std::barrier round(2);
+    Barrier round(2);
     std::atomic<bool> armed{false};
     std::atomic<int> frames{0}, broken{0};
     std::thread poller([&] {

@@ -2,8 +2,9 @@
 // installed stack and a simulated camera that streams as fast as it is read.
 #include "sim_stack.h"
 
+#include "tests/support/barrier.h"
+
 #include <atomic>
-#include <barrier>
 #include <thread>
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(SimulatedStack, TwoPollersKeepTheirFramesWhileAThirdRearms)
     ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
     ASSERT_EQ(kx_camera_arm(camera, 4), 0);
     constexpr int rounds = 60;
-    std::barrier phase(3);
+    Barrier phase(3);
     std::atomic<bool> rearmed{false};
     std::atomic<int> broken{0};
     std::atomic<int> frames{0};
