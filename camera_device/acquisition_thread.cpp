@@ -15,13 +15,16 @@ void acq_function(std::uint64_t argument)
     const Transport* t = transport();
     Frame_assembler assembler;
     Unit unit(camera.unit.data(), unit_words);
-    std::optional<Frame_geometry> armed;  // read once per frame, at its start
+    std::optional<Frame_run> run;  // the run of the frame being gathered, fixed at its start
     while (t && t->dev_read(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes), camera.unit.data(),
                             platform::infinite_wait)) {
-        if (Frame_assembler::starts_frame(unit))
-            armed = camera.slots.accepting();
-        if (auto frame = assembler.feed(unit, armed))
-            camera.slots.deliver(*frame);
+        if (Frame_assembler::starts_frame(unit)) {
+            auto block = read_metadata_block(unit);
+            run = block ? camera.slots.frame_started(block->frame_count) : std::nullopt;
+        }
+        auto frame = assembler.feed(unit, run ? std::optional(run->geometry) : std::nullopt);
+        if (frame)
+            camera.slots.deliver(*run, *frame);
     }
     MODULE_LOG("acq_function() - drv->read() failed\n");
     camera.acquiring = false;

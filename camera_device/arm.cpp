@@ -12,9 +12,6 @@ namespace camera_device {
 
 namespace {
 
-// Room behind each frame's pixels for its metadata block.
-constexpr std::uint64_t metadata_room = 16384;
-
 // Reads a camera setting as a decimal integer; a failed exchange or a reply
 // that is no number keeps the earlier value.
 void read_setting(t_camera& camera, const char* name, int& value)
@@ -30,11 +27,11 @@ void read_setting(t_camera& camera, const char* name, int& value)
 
 }  // namespace
 
-// Slots are cut by one rule, the camera API's too: slot size = 2 x width x
-// height bytes (+ 16384 with metadata on), in 64 bits, with the geometry the
-// camera reports at arm. A caller that announced other frame bytes with
-// "dev_bytes_per_frame" would describe its frames by another size than they
-// were cut with: its arm is refused.
+// Slots are cut by one rule, the camera API's too (cut_slots): behind the
+// reply to "arm", one every 2 x width x height bytes (+ 16384 with metadata
+// on), in 64 bits, with the geometry the camera reports at arm. A caller that
+// announced other frame bytes with "dev_bytes_per_frame" would describe its
+// frames by another size than they were cut with: its arm is refused.
 int arm(t_camera& camera, void* buffer, int size)
 {
     read_setting(camera, "nframes", camera.frames);
@@ -50,15 +47,12 @@ int arm(t_camera& camera, void* buffer, int size)
         return KX_ERROR_SET_DATA;
     }
     bool metadata = camera.metadata;
-    std::uint64_t slot_bytes = geometry.frame_bytes() + (metadata ? metadata_room : 0);
-    // The camera's reply to "arm" lands at the buffer's start while frames may
-    // already stream: the slots under it take frames only once the caller has read it.
-    auto reply_bytes = static_cast<std::size_t>(std::clamp(size, 0, 128));
-    auto* slots_start = static_cast<std::uint8_t*>(buffer);
-    if (geometry.pixel_count() == 0 || !camera.slots.arm(slots_start, static_cast<std::uint64_t>(std::max(size, 0)),
-                                                         slot_bytes, geometry, metadata, reply_bytes)) {
+    auto reply_bytes = static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(arm_reply_room)));
+    Slot_layout layout = cut_slots(static_cast<std::uint8_t*>(buffer), static_cast<std::uint64_t>(std::max(size, 0)),
+                                   geometry, metadata);
+    if (geometry.pixel_count() == 0 || !camera.slots.arm(layout, geometry, metadata)) {
         MODULE_LOG("arm() - a buffer of %d bytes holds no frame slot of %llu bytes (%d x %d)\n", size,
-                   static_cast<unsigned long long>(slot_bytes), camera.width, camera.height);
+                   static_cast<unsigned long long>(layout.pitch), camera.width, camera.height);
         return KX_ERROR_SET_DATA;
     }
     if (!camera.acquiring.exchange(true) &&

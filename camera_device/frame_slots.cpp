@@ -10,12 +10,39 @@ namespace {
 
 constexpr std::uint32_t free_slot_wait_ms = 10;
 constexpr std::uint32_t ready_wait_step_ms = 100;
+constexpr std::uint64_t metadata_room = 16384;
+
+// Counts the callers inside a call for as long as it lasts.
+class Inside {
+public:
+    explicit Inside(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~Inside() { --count_; }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
 
 }  // namespace
+
+Slot_layout cut_slots(std::uint8_t* buffer, std::uint64_t size, const Frame_geometry& geometry, bool metadata)
+{
+    Slot_layout layout;
+    layout.pitch = geometry.frame_bytes() + (metadata ? metadata_room : 0);
+    layout.room = metadata ? layout.pitch - arm_reply_room : layout.pitch;
+    if (!buffer || layout.room == 0 || size < arm_reply_room + layout.room)
+        return layout;
+    layout.first = buffer + arm_reply_room;
+    layout.count = (size - arm_reply_room - layout.room) / layout.pitch + 1;
+    return layout;
+}
 
 struct Frame_slots::Slot_set {
     Frame_geometry geometry;
     bool metadata = false;
+    std::uint64_t room = 0;
+    std::uint64_t run = 0;
     t_queue* free_queue = t_queue_create(0, T_QUEUE_PORT);
     t_queue* ready_queue = t_queue_create(0, T_QUEUE_PORT);
 
@@ -26,44 +53,29 @@ struct Frame_slots::Slot_set {
     }
 };
 
-bool Frame_slots::arm(std::uint8_t* buffer, std::uint64_t size, std::uint64_t slot_bytes,
-                      const Frame_geometry& geometry, bool metadata, std::uint64_t held_bytes)
+bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata)
 {
     retire();
     stop_ = false;
-    std::uint64_t count = slot_bytes ? size / slot_bytes : 0;
-    if (!buffer || count == 0)
+    if (!layout.first || layout.count == 0)
         return false;
     auto set = std::make_shared<Slot_set>();
     if (!set->free_queue || !set->ready_queue)
         return false;
     set->geometry = geometry;
     set->metadata = metadata;
-    std::vector<std::uint64_t> held;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        auto slot = reinterpret_cast<std::uint64_t>(buffer + k * slot_bytes);
-        if (k * slot_bytes < held_bytes)
-            held.push_back(slot);
-        else
-            t_enqueue(set->free_queue, slot);
-    }
+    set->room = layout.room;
+    for (std::uint64_t k = 0; k < layout.count; ++k)
+        t_enqueue(set->free_queue, reinterpret_cast<std::uint64_t>(layout.first + k * layout.pitch));
     {
         std::lock_guard lock(mutex_);
+        set->run = ++runs_;
         set_ = std::move(set);
-        held_ = std::move(held);
         accepting_ = true;
+        run_begun_ = false;
     }
     armed_.set();
     return true;
-}
-
-// A take is under way: the caller has read the reply to "arm".
-void Frame_slots::release_held()
-{
-    std::lock_guard lock(mutex_);
-    for (std::uint64_t slot : held_)
-        t_enqueue(set_->free_queue, slot);
-    held_.clear();
 }
 
 void Frame_slots::stop()
@@ -75,8 +87,10 @@ void Frame_slots::stop()
         set = set_;
     }
     stop_ = true;
+    // One 0 for a waiter, one for each poll waiting now: no more frames come.
     if (set)
-        t_enqueue(set->ready_queue, 0);
+        for (int k = 0, n = 1 + polling_.load(); k < n; ++k)
+            t_enqueue(set->ready_queue, 0);
     armed_.set();
 }
 
@@ -85,9 +99,8 @@ void Frame_slots::retire()
     std::shared_ptr<Slot_set> old;
     std::lock_guard lock(mutex_);
     old = std::move(set_);
-    held_.clear();
+    taken_.clear();
     accepting_ = false;
-    current_ = 0;
 }
 
 void Frame_slots::close()
@@ -97,30 +110,35 @@ void Frame_slots::close()
     retire();
 }
 
-std::optional<Frame_geometry> Frame_slots::accepting() const
+std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
 {
     std::lock_guard lock(mutex_);
-    if (!accepting_)
+    bool begins_run = !frame_count || !last_count_ || *frame_count <= *last_count_;
+    last_count_ = frame_count;
+    if (!accepting_ || (!run_begun_ && !begins_run))
         return std::nullopt;
-    return set_->geometry;
+    run_begun_ = true;
+    return Frame_run{set_->geometry, set_->run};
 }
 
-bool Frame_slots::deliver(const Assembled_frame& frame)
+bool Frame_slots::deliver(const Frame_run& run, const Assembled_frame& frame)
 {
     // The wait for a free slot is made without the lock, so that a caller
     // giving its slot back meanwhile is not held up and the frame not dropped.
     std::shared_ptr<Slot_set> set = slot_set();
-    std::uint64_t slot = set ? t_dequeue_wait(set->free_queue, free_slot_wait_ms) : 0;
+    if (!set || set->run != run.run)
+        return false;
+    std::uint64_t slot = t_dequeue_wait(set->free_queue, free_slot_wait_ms);
     if (!slot)
         return false;
     std::lock_guard lock(mutex_);
     if (set != set_)
         return false;  // the slots were replaced: this one is no longer to be written
-    if (!accepting_ || frame.geometry != set_->geometry) {
+    auto bytes = set_->metadata ? frame.bytes : frame.bytes.subspan(frame.block_bytes);
+    if (!accepting_ || bytes.size() > set_->room) {
         t_enqueue(set_->free_queue, slot);
         return false;
     }
-    auto bytes = set_->metadata ? frame.bytes : frame.bytes.subspan(frame.block_bytes);
     std::memcpy(reinterpret_cast<void*>(slot), bytes.data(), bytes.size());
     t_enqueue(set_->ready_queue, slot);
     return true;
@@ -128,11 +146,7 @@ bool Frame_slots::deliver(const Assembled_frame& frame)
 
 std::uint64_t Frame_slots::wait_frame()
 {
-    struct Waiting {
-        std::atomic<int>& count;
-        explicit Waiting(std::atomic<int>& c) : count(c) { ++count; }
-        ~Waiting() { --count; }
-    } waiting(waiting_);
+    Inside waiting(waiting_);
     for (;;) {
         if (stop_.exchange(false) || closed_)
             return 0;
@@ -141,7 +155,6 @@ std::uint64_t Frame_slots::wait_frame()
             armed_.wait(ready_wait_step_ms);
             continue;
         }
-        release_held();
         std::uint64_t slot = t_dequeue_wait(set->ready_queue, ready_wait_step_ms);
         if (slot && hand_out(set, slot))
             return slot;
@@ -150,8 +163,14 @@ std::uint64_t Frame_slots::wait_frame()
 
 std::uint64_t Frame_slots::poll_frame(std::uint32_t milliseconds)
 {
-    release_held();
-    auto set = slot_set();
+    Inside polling(polling_);
+    std::shared_ptr<Slot_set> set;
+    {
+        std::lock_guard lock(mutex_);
+        set = set_;
+        if (!accepting_)
+            milliseconds = 0;  // stopped: nothing more comes
+    }
     std::uint64_t slot = set ? t_dequeue_wait(set->ready_queue, milliseconds) : 0;
     return hand_out(set, slot) ? slot : 0;
 }
@@ -162,16 +181,21 @@ std::shared_ptr<Frame_slots::Slot_set> Frame_slots::slot_set() const
     return set_;
 }
 
-// Gives the previous slot back to the free queue and hands out the new one
-// (0 for a poll that found none); false when the slots were replaced meanwhile.
+// Gives the calling thread's previous slot back to the free queue and hands
+// it the new one (0 for a poll that found none); false when the slots were
+// replaced meanwhile.
 bool Frame_slots::hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot)
 {
     std::lock_guard lock(mutex_);
     if (!set || set != set_)
         return false;
-    if (current_)
-        t_enqueue(set->free_queue, current_);
-    current_ = slot;
+    auto taken = taken_.find(std::this_thread::get_id());
+    if (taken != taken_.end()) {
+        t_enqueue(set->free_queue, taken->second);
+        taken_.erase(taken);
+    }
+    if (slot)
+        taken_.emplace(std::this_thread::get_id(), slot);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The caller's Acquisition_buffer cut into frame slots, the free and ready
 // queues that pass slots between the acquisition thread and the callers taking
-// frames, and the slot currently handed out.
+// frames, and the slot each caller thread holds.
 // Thread-safe: the acquisition thread delivers while caller threads arm, stop
 // and take frames. Once stop() or retire() has returned no slot is written.
 #pragma once
@@ -13,9 +13,32 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
+#include <thread>
+#include <unordered_map>
 
 namespace camera_device {
+
+// Where the slots lie in the caller's buffer.
+struct Slot_layout {
+    std::uint8_t* first = nullptr;  // the first slot
+    std::uint64_t pitch = 0;        // from one slot to the next
+    std::uint64_t room = 0;         // bytes a frame may fill in its slot
+    std::uint64_t count = 0;
+};
+
+// The camera's reply to "arm" lands at the buffer's start while frames may
+// already stream, so the slots lie behind it. With metadata a slot's pitch is
+// the frame's bytes + 16384, and the block room of each slot gives up those
+// bytes: a buffer holds as many slots as without the reply, and a frame whose
+// block is longer than 16384 - 128 bytes is not delivered.
+constexpr std::uint64_t arm_reply_room = 128;
+Slot_layout cut_slots(std::uint8_t* buffer, std::uint64_t size, const Frame_geometry& geometry, bool metadata);
+
+// The run a frame belongs to, fixed when its first unit is read.
+struct Frame_run {
+    Frame_geometry geometry;
+    std::uint64_t run = 0;
+};
 
 class Frame_slots {
 public:
@@ -23,26 +46,26 @@ public:
     Frame_slots(const Frame_slots&) = delete;
     Frame_slots& operator=(const Frame_slots&) = delete;
 
-    // Retires the present slots, clears the stop flag and cuts buffer into
-    // slots of slot_bytes. Slots within the first held_bytes of the buffer
-    // (where the reply to "arm" lands) are kept back until a caller takes
-    // frames, by which time the arming caller has read that reply. False (no slots at all) when
-    // not one slot fits or the queues cannot be made.
-    bool arm(std::uint8_t* buffer, std::uint64_t size, std::uint64_t slot_bytes, const Frame_geometry& geometry,
-             bool metadata, std::uint64_t held_bytes);
+    // Retires the present slots, clears the stop flag and starts a run on the
+    // slots of layout. False (no slots at all) when there is none or the
+    // queues cannot be made.
+    bool arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata);
     // Frames are no longer accepted; a waiter is released (once) by the stop
-    // flag. Frames already ready can still be taken.
+    // flag, and polls no longer wait. Frames already ready can still be taken.
     void stop();
     // Forgets the slots: nothing is written into the buffer or taken from it any more.
     void retire();
     // The camera is closing: every waiter returns 0, now and from then on.
     void close();
 
-    // The geometry of the slots while they accept frames.
-    std::optional<Frame_geometry> accepting() const;
-    // Copies a frame into a free slot (waiting up to 10 ms for one) and makes
-    // it ready. False when the frame is dropped.
-    bool deliver(const Assembled_frame& frame);
+    // A frame starts in the stream with the camera's count (none: its block
+    // has none). Answers its run when the slots take it: the camera counts
+    // each run from 1, so after an arm frames whose count goes on from the
+    // last one read are the stopped run's, still in flight, and are refused.
+    std::optional<Frame_run> frame_started(std::optional<std::uint32_t> frame_count);
+    // Copies a frame of run into a free slot (waiting up to 10 ms for one) and
+    // makes it ready. False when the frame is dropped, or its run has ended.
+    bool deliver(const Frame_run& run, const Assembled_frame& frame);
 
     // The next ready slot, waiting until one comes; 0 once a stop was seen
     // (the stop flag is then cleared).
@@ -56,19 +79,24 @@ private:
     struct Slot_set;
 
     std::shared_ptr<Slot_set> slot_set() const;
-    void release_held();
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
-    mutable std::mutex mutex_;  // guards set_, accepting_, current_; held across a frame's copy into its slot
+    // Guards set_, accepting_, taken_, run_begun_ and last_count_; held across a frame's copy into its slot.
+    mutable std::mutex mutex_;
     std::shared_ptr<Slot_set> set_;
-    std::vector<std::uint64_t> held_;  // slots of set_ kept back from the free queue
     bool accepting_ = false;
-    std::uint64_t current_ = 0;  // the slot last handed out; the caller's until the next take
+    bool run_begun_ = false;                      // a frame of the present run has been taken
+    std::optional<std::uint32_t> last_count_;     // the count of the last frame start read
+    std::uint64_t runs_ = 0;
+    // The slot each caller thread took last: its own until its next take, so
+    // that one caller's take never gives back a slot another one still reads.
+    std::unordered_map<std::thread::id, std::uint64_t> taken_;
 
     platform::Event armed_;  // set at arm and at stop
     std::atomic<bool> stop_{false};
     std::atomic<bool> closed_{false};
     std::atomic<int> waiting_{0};
+    std::atomic<int> polling_{0};
 };
 
 }  // namespace camera_device

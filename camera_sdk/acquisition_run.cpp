@@ -76,7 +76,7 @@ void Acquisition_run::loop(Camera_instance& camera)
     auto window_start = Clock::now();
     int window_count = 0;
     auto retry_delay = first_retry_delay;
-    const std::size_t slot_bytes = camera.slot_bytes.load();
+    const std::size_t slot_bytes = camera.frame_room.load();
     while (!stopped()) {
         std::chrono::duration<double> elapsed = Clock::now() - window_start;
         if (elapsed.count() >= 1.0) {

@@ -110,12 +110,17 @@ int arm(Camera_instance& camera, void* handle, int frames)
     KX_TRACE("arm: image_height %d = ", geometry.height);
 
     provide_buffer(camera, *size);
-    camera.slot_bytes = slot_size(geometry.width, geometry.height);
+    camera.frame_room = frame_room(geometry.width, geometry.height);
     // The camera's reply to "arm" lands at the buffer's start: clear what is searched.
-    std::memset(camera.buffer.get(), 0, 128);
+    std::memset(camera.buffer.get(), 0, arm_reply_room);
     KX_TRACE("Call sdk 'arm' memory buffer pointer = %llx", log_address(camera.buffer.get()));
     KX_TRACE("Call sdk 'arm' size = %d", camera.buffer_size);
-    int status = send_set_command_internal(camera.target(), "arm", camera.buffer.get(), camera.buffer_size);
+    int status;
+    {
+        // The module hands the slots out anew: polls still reading a frame of them finish first.
+        std::lock_guard no_reads(camera.frames);
+        status = send_set_command_internal(camera.target(), "arm", camera.buffer.get(), camera.buffer_size);
+    }
     thread_error_block().arm_start_time_ns = now_ns();
     if (status) {
         KX_ERROR("Calling camera arm command failed with error %d", status);

@@ -3,7 +3,8 @@
 // shuts and drains before the camera goes; `exchange` serialises command
 // exchanges; `control` guards the acquisition fields (armed, buffers, callback,
 // run, overrides, geometry) and is never held while joining the acquisition
-// thread; the feature flags and command list are written at open only; the
+// thread; `frames` keeps an arm from handing slots back while a poll reads
+// one; the feature flags and command list are written at open only; the
 // frame rate and stop flag are atomic.
 #pragma once
 
@@ -16,6 +17,7 @@
 
 #include "platform/call_gate.h"
 #include "camera_sdk/command_layer.h"
+#include "camera_sdk/frame_guard.h"
 #include "kx_camera_sdk.h"
 
 namespace camera_sdk {
@@ -46,12 +48,13 @@ struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
     std::mutex exchange;
 
     std::mutex control;
+    Frame_guard frames;
     bool armed = false;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int32_t buffer_size = 0;
     // Buffers the device module may still hold slots of, until the next arm succeeds.
     std::vector<std::unique_ptr<std::uint8_t[]>> retired_buffers;
-    std::atomic<std::uint64_t> slot_bytes{0};
+    std::atomic<std::uint64_t> frame_room{0};  // bytes readable from a frame's start
     kx_camera_frame_available_callback callback = nullptr;
     void* callback_context = nullptr;
     std::atomic<bool> stop{true};

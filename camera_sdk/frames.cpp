@@ -1,4 +1,6 @@
 // Frame delivery settings and polling.
+#include <shared_mutex>
+
 #include "camera_sdk/camera_access.h"
 #include "camera_sdk/frame_layout.h"
 #include "camera_sdk/log.h"
@@ -52,6 +54,8 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
             if (instance.callback)
                 return invalid_operation();
         }
+        // The frame is read before the call returns: no arm may hand its slot back meanwhile.
+        std::shared_lock reading(instance.frames);
         void* frame = nullptr;
         auto poll = main_api().kx_get_data;
         int status = poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
@@ -59,7 +63,7 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
             return status;
         Pending_frame_info info;
         if (frame)
-            info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.slot_bytes.load());
+            info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());
         *image = info.image;
         *frame_count = info.frame_count;
         *metadata = info.metadata;

@@ -245,7 +245,10 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * starts its frames at once; the others wait for their trigger. Frames reach
  * the frame-available callback when one is set, else they wait for
  * kx_camera_get_pending_frame_or_null; frames that find every slot in use are
- * lost (the frame count shows the gap). */
+ * lost (the frame count shows the gap). The first frame delivered after an arm
+ * is the new run's first (FCNT 1); frames of a run that a disarm ended, still
+ * on their way, are never delivered after the next arm. An arm waits for the
+ * polls other threads are making on the camera. */
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
@@ -260,9 +263,11 @@ KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
  * or 0 with a null image, null metadata and 0 count and size when none came
  * within it; 1003 (a null output); 1004 while a
  * frame-available callback is set; a device-layer status. The outputs are as
- * for the frame callback. The frame stays the application's until its next
- * call of this function on the camera (which gives the slot back for new
- * frames), a disarm, an arm or the close. */
+ * for the frame callback. The frame stays the calling thread's until that
+ * thread's next call of this function on the camera (which gives its slot back
+ * for new frames), a disarm, an arm or the close. With several threads polling
+ * one camera, each thread holds the slot of the last frame it took (one slot
+ * per thread), and no other thread's poll gives that slot back. */
 KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned short** image, int* frame_count,
                                                       unsigned char** metadata, int* metadata_size);
 /* Sets or (null) clears the frame-available callback and its context; only

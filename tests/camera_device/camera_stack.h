@@ -23,6 +23,7 @@ namespace camera_test {
 
 constexpr const char* module_name = "KEXON_ORU_VN_CAMERA_DEVICE";
 constexpr std::size_t metadata_room = 16384;
+constexpr std::size_t arm_reply_room = 128;  // the buffer's first bytes: the reply to "arm"
 
 inline kx_sim_camera_config camera_config(const char* id, int width, int height, int bit_depth = 16,
                                           bool packed = false)
@@ -157,9 +158,11 @@ struct Frame_buffer {
     int size() const { return static_cast<int>(bytes.size()); }
     bool holds(std::uint64_t slot) const
     {
+        // The slots lie behind the reply to "arm", each short of its bytes.
         auto at = reinterpret_cast<const std::uint8_t*>(slot);
-        return at >= bytes.data() && at + slot_bytes <= bytes.data() + bytes.size() &&
-               (at - bytes.data()) % slot_bytes == 0;
+        const std::uint8_t* first = bytes.data() + arm_reply_room;
+        return at >= first && at + slot_bytes - arm_reply_room <= bytes.data() + bytes.size() &&
+               (at - first) % slot_bytes == 0;
     }
     bool untouched() const
     {

@@ -204,7 +204,7 @@ TEST_P(Metadata_switch, only_on_exactly_puts_the_block_before_the_pixels)
     } else {
         const std::size_t pixel_slot_bytes = 2 * width * height;
         std::size_t offset = reinterpret_cast<const std::uint8_t*>(slot) - buffer.bytes.data();
-        EXPECT_EQ(offset % pixel_slot_bytes, 0u);
+        EXPECT_EQ((offset - arm_reply_room) % pixel_slot_bytes, 0u);  // behind the reply to "arm"
         ASSERT_LE(offset + pixel_slot_bytes, buffer.bytes.size());
         std::vector<std::uint16_t> pixels(width * height);
         std::memcpy(pixels.data(), reinterpret_cast<const void*>(slot), pixel_slot_bytes);

@@ -48,13 +48,19 @@ protected:
     void arm(int slots)
     {
         buffer_.assign(slots * slot_bytes, untouched);
-        ASSERT_TRUE(slots_.arm(buffer_.data(), buffer_.size(), slot_bytes, geometry, true, 0));
+        Slot_layout layout{buffer_.data(), slot_bytes, slot_bytes, static_cast<std::uint64_t>(slots)};
+        ASSERT_TRUE(slots_.arm(layout, geometry, true));
     }
-    // A frame whose every byte is value.
+    // A frame whose every byte is value, begun and finished now.
     bool deliver(std::uint8_t value)
     {
+        auto run = slots_.frame_started(std::nullopt);
+        return run && finish(*run, value);
+    }
+    bool finish(const Frame_run& run, std::uint8_t value)
+    {
         frame_.assign(slot_bytes, value);
-        return slots_.deliver({geometry, block_bytes, frame_});
+        return slots_.deliver(run, {geometry, block_bytes, frame_});
     }
     static bool slot_holds(std::uint64_t slot, std::uint8_t value)
     {
@@ -139,6 +145,127 @@ TEST_F(FrameSlots, AFrameReadyBeforeAStopCanStillBeTaken)
     ASSERT_NE(slot, 0u);
     EXPECT_TRUE(slot_holds(slot, 5));
 }
+
+// Each caller thread holds the slot it took last: another thread's take gives
+// back only that thread's own slot, never one a caller still reads.
+TEST_F(FrameSlots, ATakeGivesBackOnlyTheCallingThreadsSlot)
+{
+    arm(3);
+    ASSERT_TRUE(deliver(1));
+    ASSERT_TRUE(deliver(2));
+    std::uint64_t other = 0;
+    std::thread([&] { other = slots_.wait_frame(); }).join();
+    ASSERT_TRUE(slot_holds(other, 1));
+    ASSERT_NE(slots_.poll_frame(0), 0u);
+    EXPECT_EQ(slots_.poll_frame(0), 0u);  // gives back this thread's slot only
+    for (std::uint8_t value = 3; value <= 5; ++value)
+        deliver(value);
+    EXPECT_TRUE(slot_holds(other, 1)) << "another thread's take gave this slot back";
+}
+
+// A frame begun before an arm belongs to the run that ended: it is not
+// written into the new slots when it completes.
+TEST_F(FrameSlots, AFrameBegunBeforeAnArmIsNotDelivered)
+{
+    arm(2);
+    auto run = slots_.frame_started(1);
+    ASSERT_TRUE(run);
+    slots_.stop();
+    arm(2);
+    EXPECT_FALSE(finish(*run, 7));
+    EXPECT_TRUE(buffer_untouched());
+}
+
+// Counts of the frame starts read around an arm; `none` stands for a block
+// without FCNT.
+constexpr std::uint32_t none = 0;
+
+struct Rearm_case {
+    const char* name;
+    std::vector<std::uint32_t> previous_run;  // read while the previous arm stood
+    std::vector<std::uint32_t> after_stop;    // read between its stop and the arm
+    std::vector<std::uint32_t> after_arm;
+    std::vector<bool> taken;                  // of after_arm
+
+    friend void PrintTo(const Rearm_case& c, std::ostream* out) { *out << c.name; }
+};
+
+class FramesAfterAnArm : public FrameSlots, public testing::WithParamInterface<Rearm_case> {
+protected:
+    bool started(std::uint32_t count)
+    {
+        return slots_.frame_started(count == none ? std::nullopt : std::optional(count)).has_value();
+    }
+};
+
+TEST_P(FramesAfterAnArm, AreTakenFromTheFirstFrameOfTheNewRunOn)
+{
+    const Rearm_case& c = GetParam();
+    if (!c.previous_run.empty()) {
+        arm(2);
+        for (std::uint32_t count : c.previous_run)
+            started(count);
+        slots_.stop();
+    }
+    for (std::uint32_t count : c.after_stop)
+        EXPECT_FALSE(started(count)) << "count " << count << " read while stopped";
+    arm(2);
+    for (std::size_t k = 0; k < c.after_arm.size(); ++k)
+        EXPECT_EQ(started(c.after_arm[k]), c.taken[k]) << "count " << c.after_arm[k] << " at " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, FramesAfterAnArm,
+    testing::Values(
+        Rearm_case{"stopped_run_still_in_flight", {1, 2, 3}, {}, {4, 5, 1, 2, 3}, {false, false, true, true, true}},
+        Rearm_case{"stopped_run_in_flight_with_a_gap", {1, 2, 3}, {4}, {9, 1, 4}, {false, true, true}},
+        Rearm_case{"nothing_in_flight", {1, 2, 3}, {}, {1, 2}, {true, true}},
+        Rearm_case{"runs_of_one_frame", {1}, {}, {1, 2}, {true, true}},
+        Rearm_case{"the_first_arm_takes_any_count", {}, {}, {5, 6}, {true, true}},
+        Rearm_case{"frames_read_before_the_first_arm", {}, {7, 8}, {9, 1, 2}, {false, true, true}},
+        Rearm_case{"a_block_without_a_count_begins_a_run", {1, 2}, {}, {3, none, 4}, {false, true, true}}),
+    Case_name());
+
+struct Cut_case {
+    const char* name;
+    std::uint64_t size;
+    bool metadata;
+    std::uint64_t count;
+
+    friend void PrintTo(const Cut_case& c, std::ostream* out) { *out << c.name; }
+};
+
+class CutSlots : public testing::TestWithParam<Cut_case> {};
+
+// Slots lie behind the reply to "arm"; with metadata a buffer of n slot
+// pitches still holds n slots, each frame's room short of the reply's bytes.
+TEST_P(CutSlots, PutsTheSlotsBehindTheReplyToArm)
+{
+    constexpr Frame_geometry big{64, 48};
+    const std::uint64_t pitch = big.frame_bytes() + (GetParam().metadata ? 16384 : 0);
+    std::vector<std::uint8_t> buffer(GetParam().size);
+    Slot_layout layout = cut_slots(buffer.data(), buffer.size(), big, GetParam().metadata);
+    EXPECT_EQ(layout.count, GetParam().count);
+    EXPECT_EQ(layout.pitch, pitch);
+    if (layout.count == 0)
+        return;
+    EXPECT_EQ(layout.first, buffer.data() + arm_reply_room);
+    EXPECT_EQ(layout.room, GetParam().metadata ? pitch - arm_reply_room : pitch);
+    EXPECT_LE(layout.first + (layout.count - 1) * layout.pitch + layout.room, buffer.data() + buffer.size());
+}
+
+constexpr std::uint64_t pitch_on = 64 * 48 * 2 + 16384;
+constexpr std::uint64_t pitch_off = 64 * 48 * 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CutSlots,
+    testing::Values(Cut_case{"metadata_three_pitches", 3 * pitch_on, true, 3},
+                    Cut_case{"metadata_one_pitch", pitch_on, true, 1},
+                    Cut_case{"metadata_a_byte_short", pitch_on - 1, true, 0},
+                    Cut_case{"pixels_three_pitches", 3 * pitch_off, false, 2},
+                    Cut_case{"pixels_three_pitches_and_the_reply", 3 * pitch_off + arm_reply_room, false, 3},
+                    Cut_case{"no_room_for_the_reply_and_a_frame", arm_reply_room, false, 0}),
+    Case_name());
 
 }  // namespace
 }  // namespace camera_device
