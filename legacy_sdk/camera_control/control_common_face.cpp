@@ -47,7 +47,7 @@ std::uint32_t OruCameraControl::SendTextCommandCommon(const char* text, bool wan
         char reply[text_reply_max + 1];
         return m_TextProtocol.Exchange(text, reply, sizeof reply) ? 0 : 1;
     }
-    std::lock_guard<std::mutex> hold(m_LinkLock);
+    std::lock_guard<std::mutex> hold(m_Link.lock());
     return m_TextProtocol.Send(text) ? 0 : 1;
 }
 

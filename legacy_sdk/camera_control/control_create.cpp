@@ -62,9 +62,9 @@ OruCameraControl* OruCameraControl::Create(ICameraInterface* camera, const char*
     }
     control->m_Camera = camera;
     control->m_SyncTable.SetCamera(camera);
-    control->m_SyncTable.ShareLinkLock(control->m_LinkLock);
+    control->m_SyncTable.ShareLink(control->m_Link);
     control->m_TextProtocol.SetCamera(camera);
-    control->m_TextProtocol.ShareLinkLock(control->m_LinkLock);
+    control->m_TextProtocol.ShareLink(control->m_Link);
     control->m_TapBalance.SetTextProtocol(&control->m_TextProtocol);
     return control;
 }

@@ -31,17 +31,23 @@ bool OruCameraControl::SetTextCommand(const char* text)
 
 bool OruCameraControl::ExchangeText(const char* text, char (&reply)[text_reply_buffer])
 {
-    std::lock_guard<std::mutex> hold(m_LinkLock);
+    std::lock_guard<std::mutex> hold(m_Link.lock());
     if (!m_TextProtocol.Send(text)) return false;
+    TimeSource& time = system_time_source();
     std::uint8_t header[datagram_header_size] = {};
-    if (!receive_stage(*m_Camera, system_time_source(), header, datagram_header_size).complete) {
+    if (!receive_stage(*m_Camera, time, header, datagram_header_size).complete) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
-        return false;
+        return m_Link.unsettle(*m_Camera, time);
     }
     // The whole body is taken, so the next exchange starts at a datagram.
     std::vector<std::uint8_t> body(datagram_payload_length(header));
-    if (!receive_stage(*m_Camera, system_time_source(), body.data(), static_cast<std::uint32_t>(body.size())).complete) {
+    if (!receive_stage(*m_Camera, time, body.data(), static_cast<std::uint32_t>(body.size())).complete) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
+        return m_Link.unsettle(*m_Camera, time);
+    }
+    if (!m_Link.settled(*m_Camera, time)) {
+        ORU_LOG(m_Logger, log_error,
+                "***ERROR***: SetTextCommand() - more bytes followed the reply: it answered an earlier command");
         return false;
     }
     ORU_LOG(m_Logger, log_trace, "len:%d", static_cast<int>(body.size()));

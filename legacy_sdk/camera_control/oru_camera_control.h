@@ -25,6 +25,7 @@
 #include "camera_control/call_frames.h"
 #include "camera_control/capture_geometry.h"
 #include "camera_control/tap_scratch.h"
+#include "datagram/link_state.h"
 #include "image_pool/image_manager.h"
 #include "legacy_sdk/colour/color_pipeline.h"
 #include "legacy_sdk/colour/color_transform_settings.h"
@@ -95,9 +96,10 @@ protected:
     OruCameraState m_CameraState;
     std::uint32_t m_CfaPhase = 0;  // 0 to 4
 
-    // One exchange at a time on the camera's link: the register table, the
-    // text protocol and, through it, the tap-balance flash commands share it.
-    std::mutex m_LinkLock;
+    // One exchange at a time on the camera's link, and one view of whether a
+    // failure left it unsettled: the register table, the text protocol and,
+    // through it, the tap-balance flash commands share it.
+    Link_state m_Link;
     SyncTable m_SyncTable;
     TextProtocol m_TextProtocol;
     TapBalance m_TapBalance;

@@ -60,7 +60,7 @@ bool SyncTable::Get(int index, void* out)
         store_value(out, entry.value);
         return true;
     }
-    std::lock_guard<std::mutex> hold(m_Lock.get());
+    std::lock_guard<std::mutex> hold(m_Link->lock());
     platform::TimerResolution resolution;
     bool read = ReadFromCamera(index, out);
     ORU_LOG(m_Logger, log_trace, "-----------------------EXIT------------------------\n\n\n\n");
@@ -137,7 +137,7 @@ bool SyncTable::Set(int index, std::uint32_t value)
                 sync_table_index_name(index), as_int(value));
         return true;
     }
-    std::lock_guard<std::mutex> hold(m_Lock.get());
+    std::lock_guard<std::mutex> hold(m_Link->lock());
     platform::TimerResolution resolution;
     return WriteToCamera(index, value);
 }
@@ -184,7 +184,7 @@ bool SyncTable::Set(int index, const void* data, std::uint32_t count)
         entry.target = first;
         return true;
     }
-    std::lock_guard<std::mutex> hold(m_Lock.get());
+    std::lock_guard<std::mutex> hold(m_Link->lock());
     platform::TimerResolution resolution;
     entry.target = first;
     ORU_LOG(m_Logger, log_trace, "\n%s :SyncTable::Set(index:%3d (%s), num_bytes:%5d) value:%d - enter\n",

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "datagram/link_lock.h"
+#include "datagram/link_state.h"
 #include "datagram/time_source.h"
 #include "register_table/register_datagrams.h"
 #include "register_table/sync_table_types.h"
@@ -32,8 +32,8 @@ public:
 
     // Not owned; set before the first exchange.
     void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
-    // The lock of the camera's link, shared with its other exchangers; set before the first exchange.
-    void ShareLinkLock(std::mutex& lock) { m_Lock.share(lock); }
+    // The state of the camera's link, shared with its other exchangers; set before the first exchange.
+    void ShareLink(Link_state& link) { m_Link.share(link); }
 
     // out: a u32 for value entries, at least 32 bytes for buffer entries
     // (is_buffer_index); may be null. Tries a read up to four times.
@@ -73,8 +73,8 @@ private:
         std::atomic<std::uint32_t> flags{SYNC_TABLE_FLAG_ATTR_UNREAD};
         std::atomic<std::uint32_t> target{0};
         std::atomic<std::uint32_t> value{0};
-        std::uint32_t read_time = 0;       // guarded by m_Lock
-        std::uint32_t attribute_time = 0;  // guarded by m_Lock
+        std::uint32_t read_time = 0;       // guarded by the link lock
+        std::uint32_t attribute_time = 0;  // guarded by the link lock
     };
 
     bool CommandSend(std::uint8_t command, int index, std::uint32_t value);
@@ -84,25 +84,17 @@ private:
     // One datagram, header then payload; false on a time-out or an over-long payload.
     bool ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
                          const char* header_timeout_text, const char* payload_timeout_text);
-    // A failed exchange: drops what it left on the link and leaves the link
-    // unsettled (answers false, for the failure).
-    bool Unsettle();
-    // Whether a reply read on an unsettled link is its request's own: it is
-    // when nothing follows it (a late reply is followed by the one that was
-    // asked for). Settles the link when it is.
-    bool Settled();
     bool ReadFromCamera(int index, void* out);
     bool WriteToCamera(int index, std::uint32_t value);
     SyncTableAttribute HeldAttribute(int index) const;
 
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
-    Link_lock m_Lock;
+    Link_handle m_Link;
     mutable std::mutex m_AttributeLock;
     std::array<Entry, SYNC_TABLE_SELECT_MAX> m_Entries;
     std::atomic<std::uint32_t> m_Running{0};
     std::atomic<std::uint32_t> m_LastException{0};
-    bool m_Unsettled = false;  // guarded by m_Lock
     kx::Logger_record m_Logger;
 };
 

@@ -14,7 +14,7 @@ bool SyncTable::GetAttribute(int index, SyncTableAttribute* out)
     if (!is_sync_table_index(index))
         return false;
     ORU_LOG(m_Logger, log_trace, "SyncTable::GetAttribute(%d %s) enter", index, sync_table_index_name(index));
-    std::lock_guard<std::mutex> hold(m_Lock.get());
+    std::lock_guard<std::mutex> hold(m_Link->lock());
     platform::TimerResolution resolution;
     std::uint32_t began = m_Time.Milliseconds();
     Entry& entry = m_Entries[index];

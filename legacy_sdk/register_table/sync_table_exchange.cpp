@@ -12,9 +12,8 @@ namespace oru {
 
 bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value)
 {
-    // Bytes that came in since the failure would be taken for this request's reply.
-    if (m_Unsettled && m_Camera)
-        drain_link(*m_Camera, m_Time);
+    if (m_Camera)
+        m_Link->before_request(*m_Camera, m_Time);
     if (m_Camera && request.size && m_Camera->SendData(request.size, request.bytes.data()) == request.size)
         return true;
     ORU_LOG(m_Logger, log_error, "***ERROR***:command:%s index:%s value:%d) - m_Camera->SendData(len:%d) failed",
@@ -40,7 +39,7 @@ bool SyncTable::CommandSend(int index, const void* data, std::uint32_t count)
 bool SyncTable::ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
                                 const char* header_timeout_text, const char* payload_timeout_text)
 {
-    if (!m_Camera || !receive_stage(*m_Camera, m_Time, datagram.data(), datagram_header_size).complete) {
+    if (!receive_stage(*m_Camera, m_Time, datagram.data(), datagram_header_size).complete) {
         if (header_timeout_text)
             ORU_LOG(m_Logger, log_error, "%s", header_timeout_text);
         return false;
@@ -57,28 +56,11 @@ bool SyncTable::ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_ma
     return true;
 }
 
-bool SyncTable::Unsettle()
-{
-    if (m_Camera)
-        drain_link(*m_Camera, m_Time);
-    m_Unsettled = true;
-    return false;
-}
-
-bool SyncTable::Settled()
-{
-    if (!m_Unsettled)
-        return true;
-    if (drain_link(*m_Camera, m_Time) != 0) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: more bytes followed the reply: it answered an earlier request");
-        return false;
-    }
-    m_Unsettled = false;
-    return true;
-}
-
 bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
 {
+    // Only ever after a request went out, which needs the camera.
+    if (!m_Camera)
+        return false;
     platform::TimerResolution resolution;
     // Per call: exchanges of several tables run at once.
     std::array<std::uint8_t, 3 + register_payload_max> reply_datagram;
@@ -86,11 +68,11 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
     std::uint32_t reply_size = 0;
     std::uint32_t exception_size = 0;
     if (!ReceiveDatagram(reply_datagram, reply_size, "timout", "timeout"))
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     // The exception datagram is read even after a bad reply, so the next
     // exchange starts at a datagram boundary.
     if (!ReceiveDatagram(exception_datagram, exception_size, "timeout in exception", nullptr))
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     ORU_LOG(m_Logger, log_trace, "CommandRecv()  datagram exception size :%d",
             static_cast<int>(exception_size - datagram_header_size));
 
@@ -101,10 +83,12 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
         ORU_LOG(m_Logger, log_error, "***ERROR***: malformed reply to %s (id:%d len:%d data_len:%d exception:%d)",
                 SyncTableCommandName(command).c_str(), reply_datagram[0],
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     }
-    if (!Settled())
+    if (!m_Link->settled(*m_Camera, m_Time)) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: more bytes followed the reply: it answered an earlier request");
         return false;
+    }
     if (code != 0) {
         ORU_LOG(m_Logger, log_trace, "%s", exception_text(code).c_str());
         if (code == SYNC_TABLE_EXCEPTION_BAD_INDEX) {

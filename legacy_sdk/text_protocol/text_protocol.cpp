@@ -35,9 +35,7 @@ bool TextProtocol::Send(const char* text)
                 static_cast<int>(length));
         return false;
     }
-    // Bytes that came in since a failure would be taken for this command's reply.
-    if (m_Unsettled)
-        drain_link(*m_Camera, m_Time);
+    m_Link->before_request(*m_Camera, m_Time);
     ORU_LOG(m_Logger, log_trace, "Sending \"%s\"", text);
     std::array<std::uint8_t, datagram_header_size + text_command_max> datagram{};
     datagram[0] = DATAGRAM_ID_TEXT;
@@ -51,31 +49,11 @@ bool TextProtocol::Send(const char* text)
 
 bool TextProtocol::Exchange(const char* text, char* reply, std::size_t size)
 {
-    std::lock_guard<std::mutex> hold(m_LinkLock.get());
+    std::lock_guard<std::mutex> hold(LinkLock());
     if (!Send(text)) return false;
     if (!HasCamera()) return true;
     char dropped[256];
     return reply != nullptr ? Recv(reply, size) : Recv(dropped, sizeof dropped);
-}
-
-bool TextProtocol::Unsettle()
-{
-    drain_link(*m_Camera, m_Time);
-    m_Unsettled = true;
-    return false;
-}
-
-bool TextProtocol::Settled()
-{
-    if (!m_Unsettled)
-        return true;
-    if (drain_link(*m_Camera, m_Time) != 0) {
-        ORU_LOG(m_Logger, log_error,
-                "***ERROR***: TextProtocol::Recv() - more bytes followed the reply: it answered an earlier command");
-        return false;
-    }
-    m_Unsettled = false;
-    return true;
 }
 
 bool TextProtocol::Recv(char* out, std::size_t size)
@@ -92,14 +70,14 @@ bool TextProtocol::Recv(char* out, std::size_t size)
                 "str:\"%s\"\n",
                 static_cast<int>(datagram_stage_budget_ms), static_cast<int>(datagram_header_size - stage.received),
                 static_cast<int>(stage.received), out && size ? out : "");
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     }
     std::uint32_t length = datagram_payload_length(header);
     ORU_LOG(m_Logger, log_trace, "datagram_id:%d   len:%d", header[0], static_cast<int>(length));
     if (length > text_reply_max) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - bad length value %d\n",
                 static_cast<int>(length));
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     }
     std::vector<std::uint8_t> payload(length);
     stage = receive_stage(*m_Camera, m_Time, payload.data(), length);
@@ -108,10 +86,13 @@ bool TextProtocol::Recv(char* out, std::size_t size)
                 "***ERROR***: stage 2, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d str:\"%s\"",
                 static_cast<int>(datagram_stage_budget_ms), static_cast<int>(length - stage.received),
                 static_cast<int>(stage.received), out && size ? out : "");
-        return Unsettle();
+        return m_Link->unsettle(*m_Camera, m_Time);
     }
-    if (!Settled())
+    if (!m_Link->settled(*m_Camera, m_Time)) {
+        ORU_LOG(m_Logger, log_error,
+                "***ERROR***: TextProtocol::Recv() - more bytes followed the reply: it answered an earlier command");
         return false;
+    }
     if (out && size) {
         std::size_t text_length = length > reply_trailer ? length - reply_trailer : 0;
         text_length = std::min(text_length, size - 1);

@@ -1,12 +1,11 @@
 // Text commands to a legacy camera and its text replies, in datagrams of id 9.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
-#include "datagram/link_lock.h"
+#include "datagram/link_state.h"
 #include "datagram/time_source.h"
 #include "unified_sdk_kernel/logger_record.h"
 
@@ -31,9 +30,9 @@ public:
     // Not owned; set before the first exchange.
     void SetCamera(ICameraInterface* camera) { m_Camera = camera; }
     bool HasCamera() const { return m_Camera != nullptr; }
-    // The lock of the camera's link, shared with its other exchangers; set before the first exchange.
-    void ShareLinkLock(std::mutex& lock) { m_LinkLock.share(lock); }
-    std::mutex& LinkLock() const { return m_LinkLock.get(); }
+    // The state of the camera's link, shared with its other exchangers; set before the first exchange.
+    void ShareLink(Link_state& link) { m_Link.share(link); }
+    std::mutex& LinkLock() const { return m_Link->lock(); }
 
     // Send, then (when there is a camera) Recv into reply, or into a dropped
     // buffer when reply is null, all under the link lock.
@@ -48,18 +47,9 @@ public:
     bool Recv(char* out, std::size_t size);
 
 private:
-    // A failed receive: drops what it left on the link and leaves the link
-    // unsettled (answers false, for the failure).
-    bool Unsettle();
-    // Whether a reply read on an unsettled link is the one asked for: it is
-    // when nothing follows it. Settles the link when it is.
-    bool Settled();
-
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
-    Link_lock m_LinkLock;
-    // Atomic: owners serialise exchanges, not always with one lock.
-    std::atomic<bool> m_Unsettled{false};
+    Link_handle m_Link;
     kx::Logger_record m_Logger;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/legacy_sdk/support/link_camera.h"
+#include "text_protocol/text_protocol.h"
 
 namespace {
 
@@ -187,6 +188,65 @@ TEST_F(Sim_table, AfterALateOrOversizedReplyEachReadAnswersItsOwnRegister)
             EXPECT_TRUE(table.Get(read.index, &value)) << read.index;
             EXPECT_EQ(value, read.value) << read.index;
         }
+    }
+}
+
+// The register table and the text protocol of one camera share its link: a
+// late or oversized reply that one of them failed on is no reply to the other,
+// whose next exchanges each get their own reply or fail, once at most.
+TEST_F(Sim_table, AfterALateOrOversizedReplyTheOtherProtocolGetsItsOwnReply)
+{
+    oru::Link_state link;
+    oru::TextProtocol text{"camera 0", time};
+    text.SetCamera(&interface);
+    text.ShareLink(link);
+    table.ShareLink(link);
+
+    int text_failures = 0;
+    auto ask_name = [&] {
+        char reply[256];
+        ASSERT_TRUE(text.Send("name\r\n"));
+        if (!text.Recv(reply, sizeof reply)) {
+            ++text_failures;
+            return;
+        }
+        EXPECT_NE(std::string(reply).find("\"simulated legacy camera\""), std::string::npos) << reply;
+    };
+    auto read_width = [&] {
+        std::uint32_t value = 0;
+        EXPECT_TRUE(table.Get(oru::H_SIZE, &value));
+        EXPECT_EQ(value, 640u);
+    };
+    struct Fault_case {
+        int datagram_id;
+        int fault;
+    };
+    const Fault_case faults[] = {
+        {0, KX_SIM_LEGACY_FAULT_LATE}, {0, KX_SIM_LEGACY_FAULT_OVERSIZE},
+        {9, KX_SIM_LEGACY_FAULT_LATE}, {9, KX_SIM_LEGACY_FAULT_OVERSIZE},
+    };
+    for (const Fault_case& f : faults) {
+        SCOPED_TRACE(testing::Message() << "datagram " << f.datagram_id << " fault " << f.fault);
+        ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim.camera(), f.datagram_id, f.fault, 0, 1), 1);
+        const bool register_failed = f.datagram_id == 0;
+        if (register_failed) {
+            EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 1234u));
+        } else {
+            char reply[256];
+            ASSERT_TRUE(text.Send("info\r\n"));
+            EXPECT_FALSE(text.Recv(reply, sizeof reply));
+        }
+        text_failures = 0;
+        for (int round = 0; round < 3; ++round) {
+            if (register_failed) {
+                ask_name();
+                read_width();
+            } else {
+                read_width();
+                ask_name();
+            }
+        }
+        EXPECT_LE(text_failures, 1);
     }
 }
 
