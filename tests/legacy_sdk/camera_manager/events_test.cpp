@@ -1,6 +1,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -133,6 +134,47 @@ TEST_F(ConnectionEvents, ANegativeCountOtherThanMinusOneKeepsTheLibrary)
         cameras_.clear();
         kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_FRAMEGRABBER, 0, 0);
     }
+}
+
+// Closes the manager from the connect callback, on the library's event thread,
+// and tells the test.
+struct Closing_listener {
+    oru::OruCameraManager* manager;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> closed;
+
+    static int callback(int, int, const char*, const char*, const char*, void* context)
+    {
+        auto* listener = static_cast<Closing_listener*>(context);
+        const bool result = listener->manager->Close();
+        std::lock_guard lock(listener->mutex);
+        listener->closed = result;
+        listener->changed.notify_all();
+        return 0;
+    }
+    std::optional<bool> wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return closed.has_value(); });
+        return closed;
+    }
+};
+
+// The library whose thread runs the callback is not told to unload from
+// inside it, and the manager opens and counts again afterwards.
+TEST_F(ConnectionEvents, ClosingFromTheConnectCallbackLeavesTheManagerUsable)
+{
+    oru::OruCameraManager* manager = open_manager();
+    Closing_listener listener{manager, {}, {}, {}};
+    ASSERT_TRUE(manager->SetCameraConnectCallback(&Closing_listener::callback, &listener));
+    ASSERT_EQ(manager->GetNumberOfCameras(), 0);
+    add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"));
+    ASSERT_EQ(listener.wait(), std::optional<bool>(true));
+
+    ASSERT_TRUE(manager->Open());
+    ASSERT_EQ(manager->GetNumberOfCameras(), 1);
+    EXPECT_NE(manager->GetCamera(0), nullptr);
 }
 
 // Plugs and unplugs race counting and closing; the application's context is
