@@ -69,6 +69,11 @@ void Interface_library::destroy(ICameraInterface* camera) {
     }
 }
 
+int Interface_library::live_objects() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(objects_.size());
+}
+
 std::optional<std::string> Interface_library::text(int index, int which) {
     const std::optional<int> port = port_of(index);
     char text[longest_text];
