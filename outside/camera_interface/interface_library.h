@@ -43,7 +43,8 @@ public:
     // The objects made and not yet destroyed.
     int live_objects();
     void set_connection_callback(OruConnectionCallback callback, int context);
-    // Ends the connection events; called before the library is unloaded.
+    // Ends the connection events; called before the library is unloaded. Ends
+    // the process when called from inside one of the library's own callbacks.
     void unload();
 
 private:
