@@ -12,6 +12,17 @@ namespace {
 
 constexpr std::uint32_t all_events = 11;
 
+thread_local int handlers_running = 0;
+
+// Counts a handler on its thread for as long as it runs.
+class Handler_scope {
+public:
+    Handler_scope() { ++handlers_running; }
+    ~Handler_scope() { --handlers_running; }
+    Handler_scope(const Handler_scope&) = delete;
+    Handler_scope& operator=(const Handler_scope&) = delete;
+};
+
 kx::Logger_record& handler_logger() { return class_logger("OruCameraControl"); }
 
 OruCameraControlEventEx widened(const OruCameraEvent& event)
@@ -28,6 +39,7 @@ void oru_image_handler(void* data, void* context)
 {
     if (context == nullptr) return;
     ORU_LOG(handler_logger(), log_trace, "Handling an image callback!");
+    const Handler_scope scope;
     auto& control = *static_cast<OruCameraControl*>(context);
     const OruCameraControl::Frame frame(control);
     control.ImageCallback(data);
@@ -37,10 +49,13 @@ void oru_event_handler(OruCameraEvent* event, void* context)
 {
     if (context == nullptr) return;
     ORU_LOG(handler_logger(), log_trace, "Handling an event callback!");
+    const Handler_scope scope;
     auto& control = *static_cast<OruCameraControl*>(context);
     const OruCameraControl::Frame frame(control);
     control.EventCallback(event);
 }
+
+bool inside_interface_handler() { return handlers_running > 0; }
 
 bool OruCameraControl::RegisterEventHandler()
 {

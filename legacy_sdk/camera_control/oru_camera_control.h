@@ -323,6 +323,9 @@ private:
 // Handed to the camera interface with the control as context.
 void oru_image_handler(void* data, void* context);
 void oru_event_handler(OruCameraEvent* event, void* context);
+// Whether this thread runs one of those handlers: it returns into the
+// camera-interface library's code once the handler ends.
+bool inside_interface_handler();
 
 // The camera manager's way in: makes the control and hands its common face to
 // the camera interface (null when making it failed).

@@ -114,8 +114,10 @@ void OruCameraManager::ConnectCamera(int slot, int camera_index, int library_pos
             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(camera_interface)), record.name);
     OruCameraControl* control = oru_camera_control_create(camera_interface, record.name);
     retire_camera(tables, slot);
+    // Slots of two libraries may overlap: the slot names the library of the
+    // control it holds now, which destroys that control's object.
     tables.cameras[slot] = control;
-    if (record.library == nullptr) record.library = &library;
+    record.library = &library;
     ORU_LOG(logger(), log_trace,
             "returned from oru_camera_control_create(camera:0x%08x, str:%s) _oru_camera_array[%d]:0x%08x",
             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(camera_interface)), record.name, slot,

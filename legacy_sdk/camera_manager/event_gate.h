@@ -46,6 +46,9 @@ public:
         left_.wait(guard, [&] { return in_flight_ <= own; });
     }
 
+    // Whether this thread runs an event that entered the gate.
+    static bool entered_on_this_thread() { return inside_; }
+
     // Guards what the events read along with the gate (the application callback).
     std::mutex& mutex() { return mutex_; }
 

@@ -141,15 +141,23 @@ void OruCameraManager::ReleaseCameras()
 void OruCameraManager::ReleaseLibraries()
 {
     Manager_tables& tables = manager_tables();
+    // Closed from inside a library's callback, this thread returns into that
+    // library's code, and lib_unload may wait for this very thread: every
+    // library then stays loaded.
+    const bool keep_loaded = inside_interface_handler() || Event_gate::entered_on_this_thread();
+    if (keep_loaded)
+        ORU_LOG(logger(), log_trace, "Closed from inside a camera-interface library's callback: libraries stay loaded");
     for (Interface_library& library : tables.libraries) {
         // A library that cannot be told to stop stays loaded, as it may still run.
-        if (library.lib_unload == nullptr) {
+        if (keep_loaded || library.lib_unload == nullptr) {
             library.library.abandon();
         } else {
             library.lib_unload();
         }
         library = Interface_library{};
     }
+    if (keep_loaded)
+        for (Interface_library& library : tables.retired_libraries) library.library.abandon();
     tables.retired_libraries.clear();
 }
 

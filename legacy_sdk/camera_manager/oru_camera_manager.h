@@ -17,7 +17,8 @@ constexpr int max_cameras = 8;
 // Thread contract: the application opens, counts, closes and destroys from one
 // thread; the getters may run on any thread. Connection events arrive on the
 // libraries' threads; counting and event handling take the manager's lock, and
-// after Close no event reaches the application.
+// after Close no event reaches the application. A Close made inside a
+// camera-interface library's callback leaves the libraries loaded.
 class OruCameraManager {
 public:
     static OruCameraManager* Create();

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "outside/camera_interface/call_out.h"
+
 namespace camera_interface {
 
 template <class Handler>
@@ -35,7 +37,10 @@ public:
         void* const context = context_;
         callers_.push_back(std::this_thread::get_id());
         lock.unlock();
-        handler(argument, context);
+        {
+            const Call_out out;
+            handler(argument, context);
+        }
         lock.lock();
         callers_.erase(std::find(callers_.begin(), callers_.end(), std::this_thread::get_id()));
         calls_done_.notify_all();

@@ -31,6 +31,9 @@ KX_EXPORT ICameraInterface* create_camera_interface(int camera_index, char*) { r
 
 KX_EXPORT void destroy_camera_interface(ICameraInterface* camera) { library().destroy(camera); }
 
+// For tests, no entry point of a real library: the objects still to destroy.
+KX_EXPORT int kx_sim_interface_live_objects() { return library().live_objects(); }
+
 #ifndef ORU_REQUIRED_ENTRY_POINTS_ONLY
 
 namespace {

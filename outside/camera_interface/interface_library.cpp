@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "outside/camera_interface/call_out.h"
+
 namespace camera_interface {
 namespace {
 
@@ -67,6 +69,11 @@ void Interface_library::destroy(ICameraInterface* camera) {
     }
 }
 
+int Interface_library::live_objects() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(objects_.size());
+}
+
 std::optional<std::string> Interface_library::text(int index, int which) {
     const std::optional<int> port = port_of(index);
     char text[longest_text];
@@ -82,6 +89,12 @@ void Interface_library::set_connection_callback(OruConnectionCallback callback, 
 }
 
 void Interface_library::unload() {
+    // A real library would wait for the very thread calling, or return into
+    // code it just unloaded.
+    if (Call_out::active()) {
+        std::fputs("lib_unload: called from inside one of the library's own callbacks\n", stderr);
+        std::abort();
+    }
     int listener;
     {
         std::lock_guard lock(mutex_);
@@ -115,6 +128,7 @@ void Interface_library::relay(int event, int port) {
     const bool connected = event == ICAMERA_INTERFACE_EVENT_ID_CONNECT;
     for (const auto& state : concerned)
         state->raise(connected ? CAMERA_EVENT_RECONNECT : CAMERA_EVENT_DISCONNECT, static_cast<std::uint32_t>(index));
+    const Call_out out;
     if (callback) callback(connected ? ICAMERA_INTERFACE_EVENT_ID_CONNECT : ICAMERA_INTERFACE_EVENT_ID_DISCONNECT, index, context);
 }
 

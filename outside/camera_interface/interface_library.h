@@ -40,8 +40,11 @@ public:
     void destroy(ICameraInterface* camera);
     // A text of the camera (kx_sim_legacy_link.h's KX_SIM_LEGACY_TEXT_*); nullopt when the index names none.
     std::optional<std::string> text(int index, int which);
+    // The objects made and not yet destroyed.
+    int live_objects();
     void set_connection_callback(OruConnectionCallback callback, int context);
-    // Ends the connection events; called before the library is unloaded.
+    // Ends the connection events; called before the library is unloaded. Ends
+    // the process when called from inside one of the library's own callbacks.
     void unload();
 
 private:

@@ -1,12 +1,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "camera_manager/interface_libraries.h"
 #include "oru_camera_interface.h"
+#include "platform/dynamic_library.h"
 #include "tests/legacy_sdk/camera_manager/manager_fixture.h"
 
 namespace {
@@ -133,6 +136,108 @@ TEST_F(ConnectionEvents, ANegativeCountOtherThanMinusOneKeepsTheLibrary)
         cameras_.clear();
         kx_sim_legacy_force_camera_count(KX_SIM_LEGACY_FRAMEGRABBER, 0, 0);
     }
+}
+
+// The objects a camera-interface library made and has not destroyed yet. The
+// test's own load keeps the library, and what it counts, past the close.
+class Live_objects {
+public:
+    explicit Live_objects(int position) : library_(oru::interface_library_file_name(position)) {}
+    int operator()() const
+    {
+        const auto count = library_.symbol<int (*)()>("kx_sim_interface_live_objects");
+        return count != nullptr ? count() : -1;
+    }
+
+private:
+    platform::Library library_;
+};
+
+// A camera of one library connects into the slot where another library's
+// cameras start, replacing the control there: when the manager closes, each
+// object still goes to the library that made it. The frame grabber counts one
+// camera into slot 0, so the USB library starts at slot 1, where the frame
+// grabber's second camera lands too.
+TEST_F(ConnectionEvents, AControlInASharedSlotIsReleasedThroughItsOwnLibrary)
+{
+    struct Order_case {
+        const char* name;
+        int first_type;
+        int second_type;
+    };
+    const Order_case cases[] = {
+        {"frame grabber, then USB", KX_SIM_LEGACY_FRAMEGRABBER, KX_SIM_LEGACY_USB},
+        {"USB, then frame grabber", KX_SIM_LEGACY_USB, KX_SIM_LEGACY_FRAMEGRABBER},
+    };
+    const Live_objects framegrabber_objects(0);
+    const Live_objects usb_objects(oru::usb_library_position);
+    for (const Order_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_camera(sim_config(KX_SIM_LEGACY_FRAMEGRABBER, "F0"));
+        Connect_listener listener;
+        oru::OruCameraManager* manager = open_manager();
+        ASSERT_TRUE(manager->SetCameraConnectCallback(&Connect_listener::callback, &listener));
+        ASSERT_EQ(manager->GetNumberOfCameras(), 1);
+
+        int heard = 0;
+        for (int type : {c.first_type, c.second_type}) {
+            kx_sim_legacy_camera_config config = sim_config(type, type == KX_SIM_LEGACY_USB ? "U1" : "F1");
+            std::snprintf(config.port_type, sizeof config.port_type, "%s", "USB 3.0");
+            add_camera(config);
+            const std::vector<Heard> events = listener.wait_for(++heard);
+            ASSERT_EQ(events.size(), static_cast<std::size_t>(heard));
+            ASSERT_EQ(events.back().slot, 1);
+        }
+        ASSERT_NE(manager->GetCamera(1), nullptr);
+        ASSERT_EQ(framegrabber_objects(), 2);
+        ASSERT_EQ(usb_objects(), 1);
+
+        close_manager();
+        EXPECT_EQ(framegrabber_objects(), 0);
+        EXPECT_EQ(usb_objects(), 0);
+        cameras_.clear();
+    }
+}
+
+// Closes the manager from the connect callback, on the library's event thread,
+// and tells the test.
+struct Closing_listener {
+    oru::OruCameraManager* manager;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> closed;
+
+    static int callback(int, int, const char*, const char*, const char*, void* context)
+    {
+        auto* listener = static_cast<Closing_listener*>(context);
+        const bool result = listener->manager->Close();
+        std::lock_guard lock(listener->mutex);
+        listener->closed = result;
+        listener->changed.notify_all();
+        return 0;
+    }
+    std::optional<bool> wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return closed.has_value(); });
+        return closed;
+    }
+};
+
+// The library whose thread runs the callback is not told to unload from
+// inside it, and the manager opens and counts again afterwards.
+TEST_F(ConnectionEvents, ClosingFromTheConnectCallbackLeavesTheManagerUsable)
+{
+    oru::OruCameraManager* manager = open_manager();
+    Closing_listener listener{manager, {}, {}, {}};
+    ASSERT_TRUE(manager->SetCameraConnectCallback(&Closing_listener::callback, &listener));
+    ASSERT_EQ(manager->GetNumberOfCameras(), 0);
+    add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"));
+    ASSERT_EQ(listener.wait(), std::optional<bool>(true));
+
+    ASSERT_TRUE(manager->Open());
+    ASSERT_EQ(manager->GetNumberOfCameras(), 1);
+    EXPECT_NE(manager->GetCamera(0), nullptr);
 }
 
 // Plugs and unplugs race counting and closing; the application's context is
