@@ -78,6 +78,8 @@ void OruCameraManager::ConnectCamera(int slot, int camera_index, int library_pos
     Manager_tables& tables = manager_tables();
     Interface_library& library = tables.libraries[library_position];
     Camera_slot& record = tables.slots[slot];
+    // The slot's texts and port type are those of the camera that connected.
+    record.index_in_library = static_cast<std::uint8_t>(camera_index);
     const char* file_name = interface_library_base_name(library_position);
     if (library.get_camera_name != nullptr) {
         const char* name = library.get_camera_name(camera_index);

@@ -63,7 +63,9 @@ protected:
 
 TEST_F(ConnectionEvents, APluggedCameraReachesTheApplicationWithItsSlotAndTexts)
 {
-    add_camera(sim_config(KX_SIM_LEGACY_USB, "U0"));
+    kx_sim_legacy_camera_config first = sim_config(KX_SIM_LEGACY_USB, "U0");
+    std::snprintf(first.port_type, sizeof first.port_type, "%s", "USB 3.1");
+    add_camera(first);
     oru::OruCameraManager* manager = counted_manager();
     ASSERT_EQ(manager->GetNumberOfCameras(), 1);
 
@@ -78,6 +80,8 @@ TEST_F(ConnectionEvents, APluggedCameraReachesTheApplicationWithItsSlotAndTexts)
     EXPECT_EQ(heard[0].serial, "U1");
     EXPECT_EQ(heard[0].type, "USB 3.0");
     EXPECT_NE(manager->GetCamera(1), nullptr);
+    // The port type is asked of the camera that connected, not of the library's first.
+    EXPECT_STREQ(manager->GetCameraAddressStr(1, 3), "USB 3.0");
 
     ASSERT_EQ(kx_sim_legacy_camera_unplug(second), 1);
     const std::vector<Heard> after = listener_.wait_for(2);
