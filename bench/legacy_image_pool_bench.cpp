@@ -34,7 +34,9 @@ std::vector<OruImage*> hand_out_all(oru::ImageManager& pool)
     return out;
 }
 
-void tear_down_pool(benchmark::State& state)
+// Teardown of a pool of range(0) images; out with the application: every
+// image is handed out first and given back after the teardown.
+void tear_down_pool(benchmark::State& state, bool out_with_the_application)
 {
     const int count = static_cast<int>(state.range(0));
     oru::ImageManager pool("bench", plenty_of_memory);
@@ -44,24 +46,7 @@ void tear_down_pool(benchmark::State& state)
             state.SkipWithError("the pool could not be built");
             break;
         }
-        state.ResumeTiming();
-        pool.FreeImages();
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.SetComplexityN(count);
-}
-
-void tear_down_pool_out_with_the_application(benchmark::State& state)
-{
-    const int count = static_cast<int>(state.range(0));
-    oru::ImageManager pool("bench", plenty_of_memory);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!build_pool(pool, count)) {
-            state.SkipWithError("the pool could not be built");
-            break;
-        }
-        const std::vector<OruImage*> out = hand_out_all(pool);
+        const std::vector<OruImage*> out = out_with_the_application ? hand_out_all(pool) : std::vector<OruImage*>{};
         state.ResumeTiming();
         pool.FreeImages();
         for (const OruImage* image : out)
@@ -89,8 +74,12 @@ void release_page_buffers(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(tear_down_pool)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(tear_down_pool_out_with_the_application)
+BENCHMARK_CAPTURE(tear_down_pool, in_the_pool, false)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tear_down_pool, out_with_the_application, true)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Complexity()
