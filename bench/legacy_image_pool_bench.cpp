@@ -23,11 +23,14 @@ bool build_pool(oru::ImageManager& pool, int count)
     return pool.AllocateImages(count) == 0;
 }
 
-// Every image of the pool handed out to the application.
-std::vector<OruImage*> hand_out_all(oru::ImageManager& pool)
+// Every image of a pool of count handed out to the application (asking no
+// more than count, as the pool logs an error when none is free).
+std::vector<OruImage*> hand_out_all(oru::ImageManager& pool, int count)
 {
     std::vector<OruImage*> out;
-    while (OruImage* image = pool.GetFreeImage()) {
+    for (int i = 0; i < count; ++i) {
+        OruImage* image = pool.GetFreeImage();
+        if (image == nullptr) break;
         pool.SetPendingImage(image);
         out.push_back(pool.HandOutPendingImage());
     }
@@ -46,7 +49,7 @@ void tear_down_pool(benchmark::State& state, bool out_with_the_application)
             state.SkipWithError("the pool could not be built");
             break;
         }
-        const std::vector<OruImage*> out = out_with_the_application ? hand_out_all(pool) : std::vector<OruImage*>{};
+        const std::vector<OruImage*> out = out_with_the_application ? hand_out_all(pool, count) : std::vector<OruImage*>{};
         state.ResumeTiming();
         pool.FreeImages();
         for (const OruImage* image : out)
