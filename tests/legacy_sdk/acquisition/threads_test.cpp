@@ -435,8 +435,11 @@ TEST_F(Changes_while_images_flow, AnImagePendingAcrossARestartKeepsTheWindowItWa
 
     OruImage* before = control->GetPendingImage();
     EXPECT_TRUE(shows_pattern(before, config, whole_sensor(config)));
+    // Counted before the image goes back: the image filled into its buffer may
+    // be announced at once, and the pool may be full again after it.
+    const int heard_before = heard_.pending();
     control->FreeImage(before);
-    ASSERT_TRUE(heard_.wait_pending(heard_.pending() + 1));
+    ASSERT_TRUE(heard_.wait_pending(heard_before + 1));
     OruImage* after = control->GetLastPendingImage();
     EXPECT_TRUE(shows_pattern(after, config, left_columns(config)));
     control->FreeImage(after);
