@@ -50,8 +50,7 @@ bool TextProtocol::Send(const char* text)
 bool TextProtocol::Exchange(const char* text, char* reply, std::size_t size)
 {
     std::lock_guard<std::mutex> hold(LinkLock());
-    if (!Send(text)) return false;
-    if (!HasCamera()) return true;
+    if (!Send(text)) return false;  // also without a camera
     char dropped[256];
     return reply != nullptr ? Recv(reply, size) : Recv(dropped, sizeof dropped);
 }

@@ -34,8 +34,8 @@ public:
     void ShareLink(Link_state& link) { m_Link.share(link); }
     std::mutex& LinkLock() const { return m_Link->lock(); }
 
-    // Send, then (when there is a camera) Recv into reply, or into a dropped
-    // buffer when reply is null, all under the link lock.
+    // Send, then Recv into reply, or into a dropped buffer when reply is
+    // null, all under the link lock.
     bool Exchange(const char* text, char* reply = nullptr, std::size_t size = 0);
 
     // Sends the text as it is: a line end the camera needs is part of it.
