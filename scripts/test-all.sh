@@ -72,6 +72,9 @@ if [ ! -d "$WINEPREFIX" ]; then
   # Create the wine prefix once, before parallel tests start wine processes.
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 fi
+# A program that crashes under test prints its backtrace and ends: wine's
+# crash dialog would wait for a click that never comes, until the time-out.
+/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
 for preset in linux linux-asan linux-tsan windows; do
   run_configuration "$preset" || continue

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -65,6 +69,21 @@ TEST(PageMemory, AvailablePhysicalMemoryIsWhatTheKernelCallsAvailable)
 }
 #endif
 
+namespace {
+
+// The fault is expected: it must end the child at once. Without a filter of
+// its own, Windows (and wine) hand an unhandled fault to the system's debugger
+// first, which may never let the child go.
+void fault_without_debugger(volatile unsigned char* byte)
+{
+#ifdef _WIN32
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+#endif
+    *byte = 1;
+}
+
+}  // namespace
+
 TEST(PageMemoryDeathTest, AGuardPageFaultsOnTheFirstByteBehindABuffer)
 {
     std::size_t page = platform::page_size();
@@ -73,6 +92,6 @@ TEST(PageMemoryDeathTest, AGuardPageFaultsOnTheFirstByteBehindABuffer)
     ASSERT_TRUE(platform::page_guard(block + page, page));
     volatile unsigned char* bytes = block;
     bytes[page - 1] = 1;
-    EXPECT_DEATH(bytes[page] = 1, "");
+    EXPECT_DEATH(fault_without_debugger(bytes + page), "");
     EXPECT_TRUE(platform::page_free(block, 2 * page));
 }

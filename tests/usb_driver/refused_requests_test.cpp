@@ -47,11 +47,11 @@ void write_until_closed(t_dev* dev, int writer, Barrier& start, const std::atomi
 TEST_P(RefusedRequests, CloseRacingRefusedWritesEnds)
 {
     const int writers = GetParam();
-    testing::internal::CaptureStdout();  // every refused write leaves a trace line
     for (int round = 0; round < rounds; ++round) {
         t_dev* dev = t_driver_device_create_path(path_.c_str());
         ASSERT_NE(dev, nullptr);
         ASSERT_EQ(t_dev_open(dev), 1) << "the file opens as a device";
+        testing::internal::CaptureStdout();  // every refused write leaves a trace line
         Barrier start(static_cast<std::size_t>(writers) + 1);
         std::atomic<bool> closed{false};
         std::vector<std::thread> threads;
@@ -73,9 +73,9 @@ TEST_P(RefusedRequests, CloseRacingRefusedWritesEnds)
         closer.join();
         for (std::thread& thread : threads)
             thread.join();
+        testing::internal::GetCapturedStdout();
         EXPECT_EQ(t_driver_device_destroy(dev), 1);
     }
-    testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, RefusedRequests, testing::Values(0, 1, 6),

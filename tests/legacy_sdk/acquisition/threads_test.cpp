@@ -1,17 +1,16 @@
 // One camera used from several threads at once, as an application does: the
 // SDK closed from inside each kind of callback, images taken on two threads,
 // text and register exchanges crossing on the link, and the averaging count
-// and restarts changed while images flow. Threads are lined up with latches
+// and restarts changed while images flow. Threads are lined up with barriers
 // and condition variables; ThreadSanitizer and AddressSanitizer runs of this
 // file catch what a plain run cannot see.
 #include <atomic>
-#include <barrier>
-#include <latch>
 #include <string>
 #include <thread>
 
 #include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
+#include "tests/support/barrier.h"
 
 namespace {
 
@@ -27,10 +26,20 @@ public:
         }
         changed_.notify_all();
     }
+    // False when the count was not reached in time or the wait was ended.
     bool wait_checked(int count)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, callback_wait, [&] { return checked_ >= count; });
+        return changed_.wait_for(lock, callback_wait, [&] { return checked_ >= count || ended_; }) && !ended_;
+    }
+    // Lets every wait go; no image is counted after this.
+    void end_waits()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
     }
     int checked()
     {
@@ -47,6 +56,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int checked_ = 0;
+    bool ended_ = false;
     std::vector<std::string> faults_;
 };
 
@@ -196,7 +206,7 @@ struct Racing_takers {
     explicit Racing_takers(const Taker& taker) : taker(taker) {}
 
     Taker taker;
-    std::barrier<> meet{2};
+    Barrier meet{2};
     std::atomic<int> events{0};
 
     static void notification(std::int32_t code, void* context)
@@ -267,7 +277,7 @@ TEST_F(Link_exchanges, TextRegisterAndFlashExchangesOnThreeThreadsNeverCross)
     oru::OruCameraControl* control = open_only(config);
     ASSERT_NE(control, nullptr);
     constexpr int rounds = 200;
-    std::latch started(3);
+    Barrier started(3);
     std::vector<std::string> text_faults, register_faults, flash_faults;
 
     std::thread text([&] {
@@ -455,16 +465,20 @@ TEST_F(Changes_while_images_flow, TheAveragingCountChangesSafelyWhileImagesAreAv
     Window_taker taker{control, &config, {whole_sensor(config)}, true};
     const auto closing = close_cameras_first();
     ASSERT_TRUE(control->SetImageAvgFrameCount(4));
-    std::atomic<bool> done{false};
-    std::latch started(2);
-    // The count changes on its own thread while restarts come from this one.
+    Barrier started(2);
+    // The count changes on its own thread while restarts come from this one,
+    // once per image checked: each change still meets an image being averaged,
+    // and the image thread is never starved of the averaging lock.
     std::thread counter([&] {
         started.arrive_and_wait();
-        for (std::uint32_t count = 0; !done; count = (count + 1) % 6) control->SetImageAvgFrameCount(count);
+        for (std::uint32_t count = 0;; count = (count + 1) % 6) {
+            control->SetImageAvgFrameCount(count);
+            if (!taker.checked.wait_checked(taker.checked.checked() + 1)) return;
+        }
     });
     started.arrive_and_wait();
     restart_while_taking(control, taker, 8, [](int) {});
-    done = true;
+    taker.checked.end_waits();
     counter.join();
 
     // Off again: the images show the pattern as it is.
