@@ -75,6 +75,13 @@ fi
 # A program that crashes under test prints its backtrace and ends: wine's
 # crash dialog would wait for a click that never comes, until the time-out.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# One wine server with its system programs for every wine test, started here:
+# started by the first test instead, they would hold that test's output open
+# until the last wine program ended, and CTest would time (or blame) that test
+# for all of them.
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+trap '/usr/lib/wine/wineserver -k 2>/dev/null' EXIT
 
 for preset in linux linux-asan linux-tsan windows; do
   run_configuration "$preset" || continue

@@ -18,6 +18,8 @@ trap '"${wine%/*}/wineserver" -k 2>/dev/null; rm -rf "$shots"' EXIT
 if [ ! -d "$WINEPREFIX" ]; then
   "$wine" wineboot --init >/dev/null 2>&1
 fi
+# On this display a crash dialog would wait for a click: a crash prints its backtrace and ends.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
 "$wine" "$program"
 
