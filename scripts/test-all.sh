@@ -78,7 +78,9 @@ fi
 # One wine server with its system programs for every wine test, started here:
 # started by the first test instead, they would hold that test's output open
 # until the last wine program ended, and CTest would time (or blame) that test
-# for all of them.
+# for all of them. The server the steps above started ends first, or this one
+# would not start.
+/usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
 /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
 trap '/usr/lib/wine/wineserver -k 2>/dev/null' EXIT
