@@ -30,7 +30,7 @@ LibraryHandle load_library(const char* name)
     if (!GetModuleHandleA(name)) {
         std::string beside = module_directory(this_module());
         if (!beside.empty()) {
-            std::string path = beside + "\\" + name;
+            std::string path = join_path(beside, name);
             if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
                 return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         }

@@ -21,15 +21,6 @@ std::wstring short_path(std::wstring_view path)
     return shorter;
 }
 
-template <class Text>
-std::size_t last_separator(const Text& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (path[i - 1] == '\\' || path[i - 1] == '/')
-            return i - 1;
-    return Text::npos;
-}
-
 }  // namespace
 
 std::wstring widen(std::string_view text)
@@ -77,8 +68,8 @@ std::string narrow_path(std::wstring_view path)
     if (!narrow_exact(short_path(path), ansi_code_page(), text))
         return {};
     // A module's file name keeps its long form: callers compare it.
-    std::size_t long_cut = last_separator(path);
-    std::size_t short_cut = last_separator(text);
+    std::size_t long_cut = path.find_last_of(L"\\/");
+    std::size_t short_cut = text.find_last_of("\\/");
     std::string name;
     if (long_cut != std::wstring_view::npos && short_cut != std::string::npos &&
         narrow_exact(path.substr(long_cut + 1), ansi_code_page(), name))
