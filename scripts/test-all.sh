@@ -27,7 +27,11 @@ run_configuration() {
   if [ "${PIPESTATUS[0]}" -ne 0 ]; then
     failed+=("$preset (tests)")
   fi
-  summaries+=("$preset: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)")
+  # The names of failed tests go into the summary, which is what stays in view
+  # at the end of a long run.
+  local failed_tests
+  failed_tests=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' | sed 's/^\s*//' | paste -sd ';' -)
+  summaries+=("$preset: $(grep -E 'tests passed|tests failed' "$log" | tail -n 1)${failed_tests:+ ($failed_tests)}")
 }
 
 # The README's demo on the Linux build: it exits 0 only when frames came by
