@@ -11,6 +11,27 @@ namespace {
 using namespace interface_test;
 namespace reg = sim::legacy::reg;
 
+struct Handled {
+    std::atomic<int> images{0};
+    std::atomic<int> pending_events{0};
+    std::atomic<int> dropped_events{0};
+    std::atomic<int> disconnects{0};
+    OruImage* last_image = nullptr;
+};
+
+void count_image(void* data, void* context) {
+    auto* handled = static_cast<Handled*>(context);
+    handled->last_image = static_cast<OruImage*>(data);
+    ++handled->images;
+}
+
+void count_event(OruCameraEvent* event, void* context) {
+    auto* handled = static_cast<Handled*>(context);
+    if (event->event_id == CAMERA_EVENT_IMAGE_PENDING) ++handled->pending_events;
+    if (event->event_id == 7) ++handled->dropped_events;
+    if (event->event_id == CAMERA_EVENT_DISCONNECT) ++handled->disconnects;
+}
+
 // A connected object of one camera.
 class Images : public Interface_test {
 protected:
@@ -28,6 +49,9 @@ protected:
         Interface_test::TearDown();
     }
 
+    // What the callbacks count: a member, as the camera raises events until
+    // the stop in TearDown, after the test's own locals are gone.
+    Handled handled;
 };
 
 // The bytes a camera sends for frame f: its readout layout, packed when said.
@@ -53,30 +77,8 @@ std::vector<std::uint8_t> wire_image(const kx_sim_legacy_camera_config& c, unsig
     return bytes;
 }
 
-struct Handled {
-    std::atomic<int> images{0};
-    std::atomic<int> pending_events{0};
-    std::atomic<int> dropped_events{0};
-    std::atomic<int> disconnects{0};
-    OruImage* last_image = nullptr;
-};
-
-void count_image(void* data, void* context) {
-    auto* handled = static_cast<Handled*>(context);
-    handled->last_image = static_cast<OruImage*>(data);
-    ++handled->images;
-}
-
-void count_event(OruCameraEvent* event, void* context) {
-    auto* handled = static_cast<Handled*>(context);
-    if (event->event_id == CAMERA_EVENT_IMAGE_PENDING) ++handled->pending_events;
-    if (event->event_id == 7) ++handled->dropped_events;
-    if (event->event_id == CAMERA_EVENT_DISCONNECT) ++handled->disconnects;
-}
-
 TEST_P(Images, FreeRunningImagesArriveInTheCamerasLayout) {
     open();
-    Handled handled;
     object->SetImageCallback(count_image, &handled);
     object->SetEventCallback(count_event, &handled);
     object->EnableEvents(11);
@@ -133,7 +135,6 @@ TEST_P(Images, TriggeredAcquisitionTakesOneImagePerTrigger) {
 
 TEST_P(Images, ImageWithoutFreePoolImageIsDroppedAndCounted) {
     open(config(), 1);
-    Handled handled;
     object->SetEventCallback(count_event, &handled);
     object->EnableEvents(11);
     start();
@@ -143,7 +144,6 @@ TEST_P(Images, ImageWithoutFreePoolImageIsDroppedAndCounted) {
 
 TEST_P(Images, UnplugInTheMiddleOfAnImageGivesThePoolImageBack) {
     open();
-    Handled handled;
     object->SetEventCallback(count_event, &handled);
     object->EnableEvents(11);
     ASSERT_EQ(kx_sim_legacy_camera_unplug_in_next_image(camera, 100), 1);
@@ -174,7 +174,6 @@ void stop_from_inside(void*, void* context) {
 // listener of a later run would take it for an image that is gone.
 TEST_P(Images, StopFromInsideTheImageCallbackReturnsAndThatRunRaisesNothingMore) {
     open();
-    Handled handled;
     object->SetEventCallback(count_event, &handled);
     object->EnableEvents(11);
     Stopper stopper{object, exports.get(), false};
