@@ -78,12 +78,12 @@ private:
             call = {std::this_thread::get_id(), owner.m_Generation};
             owner.m_Calls.push_back(call);
         }
+        // Notified under the lock: the change it wakes may be the last step
+        // before the owner is destroyed.
         ~Call_scope()
         {
-            {
-                std::lock_guard lock(owner.m_Lock);
-                owner.m_Calls.erase(std::find(owner.m_Calls.begin(), owner.m_Calls.end(), call));
-            }
+            std::lock_guard lock(owner.m_Lock);
+            owner.m_Calls.erase(std::find(owner.m_Calls.begin(), owner.m_Calls.end(), call));
             owner.m_CallEnded.notify_all();
         }
         Call_scope(const Call_scope&) = delete;

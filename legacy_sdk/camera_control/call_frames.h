@@ -26,14 +26,12 @@ public:
     // True when the owner was retired and this was its last call: the caller deletes it.
     bool leave()
     {
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> hold(m_Lock);
-            m_Running.erase(std::find(m_Running.begin(), m_Running.end(), std::this_thread::get_id()));
-            last = m_Retired && m_Running.empty();
-        }
+        // Notified under the lock: the thread it wakes, or the last call's
+        // thread, may delete the owner as soon as the lock is free.
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Running.erase(std::find(m_Running.begin(), m_Running.end(), std::this_thread::get_id()));
         m_Ended.notify_all();
-        return last;
+        return m_Retired && m_Running.empty();
     }
 
     // The owner is being destroyed: waits for the calls of other threads.

@@ -21,12 +21,12 @@ public:
     }
 
     // Only the holder unlocks.
+    // Notified under the mutex: the thread it wakes may destroy the lock
+    // as soon as the mutex is free.
     void unlock()
     {
-        {
-            std::lock_guard guard(mutex_);
-            held_ = false;
-        }
+        std::lock_guard guard(mutex_);
+        held_ = false;
         released_.notify_one();
     }
 

@@ -41,12 +41,12 @@ bool Completion_queue::valid() const { return handle_ != nullptr; }
 bool Completion_queue::post(std::uint64_t key)
 {
     Queue_state& state = state_of(handle_);
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.closed)
-            return false;
-        state.keys.push_back(key);
-    }
+    // Notified under the mutex, as the thread it wakes may destroy the queue
+    // as soon as the mutex is free.
+    std::lock_guard lock(state.mutex);
+    if (state.closed)
+        return false;
+    state.keys.push_back(key);
     state.changed.notify_one();
     return true;
 }
@@ -85,10 +85,8 @@ int Completion_queue::waiters() const
 void Completion_queue::close()
 {
     Queue_state& state = state_of(handle_);
-    {
-        std::lock_guard lock(state.mutex);
-        state.closed = true;
-    }
+    std::lock_guard lock(state.mutex);
+    state.closed = true;
     state.changed.notify_all();
 }
 

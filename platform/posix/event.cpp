@@ -27,10 +27,10 @@ bool Event::valid() const { return handle_ != nullptr; }
 void Event::set()
 {
     Event_state& state = state_of(handle_);
-    {
-        std::lock_guard lock(state.mutex);
-        state.set = true;
-    }
+    // Notified under the mutex: the thread it wakes may destroy the event
+    // as soon as the mutex is free.
+    std::lock_guard lock(state.mutex);
+    state.set = true;
     state.changed.notify_one();
 }
 

@@ -81,9 +81,9 @@ struct Register_reply {
     Bytes data;
     int exception = 0;  // 0: none
 };
-inline std::optional<Register_reply> receive_register_reply(kx_sim_legacy_link* link) {
-    const auto reply = receive_datagram(link);
-    const auto exception = receive_datagram(link);
+inline std::optional<Register_reply> receive_register_reply(kx_sim_legacy_link* link, unsigned timeout_ms = 500) {
+    const auto reply = receive_datagram(link, timeout_ms);
+    const auto exception = receive_datagram(link, timeout_ms);
     if (!reply || !exception || reply->id != 0 || exception->id != 0 || reply->payload.size() < 3) return std::nullopt;
     Register_reply out;
     out.echo = reply->payload[0];

@@ -107,9 +107,7 @@ TEST_F(ReplyFaults, DelayedReplyComesAfterItsDelay) {
     inject(0, KX_SIM_LEGACY_FAULT_DELAY, 300);
     const auto sent = std::chrono::steady_clock::now();
     send(get_request(reg::H_SIZE));
-    std::uint8_t byte = 0;
-    EXPECT_EQ(kx_sim_legacy_link_receive(link, &byte, 1, 50), 0u);
-    const auto reply = receive_register_reply(link);
+    const auto reply = receive_register_reply(link, 10000);  // the delay, and room for a loaded machine
     ASSERT_TRUE(reply);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
     EXPECT_EQ(u32_at(reply->data, 0), 640u);
