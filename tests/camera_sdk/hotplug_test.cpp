@@ -292,8 +292,11 @@ TEST_F(Hotplug, ACameraOpensFromTheConnectCallback)
     auto open_arrival = [](const char* serial_number, int, void* context) {
         auto* result = static_cast<Opened*>(context);
         void* camera = nullptr;
-        result->status = kx_camera_open_camera(serial_number, &camera);
+        int status = kx_camera_open_camera(serial_number, &camera);
+        // The status last: once the test sees it, the camera is there and this
+        // callback writes nothing more into the test's frame.
         result->camera = camera;
+        result->status = status;
     };
     ASSERT_EQ(kx_camera_set_camera_connect_callback(open_arrival, &opened), 0);
     scripted_add_device("dev1");
