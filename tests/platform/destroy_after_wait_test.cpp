@@ -4,48 +4,67 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "platform/completion_queue.h"
 #include "platform/event.h"
 #include "tests/support/barrier.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
 constexpr int rounds = 300;
 
-TEST(DestroyAfterWait, AnEventSetFromAnotherThreadIsDoneWithTheEvent)
+// One round: make the object, let another thread wake the waiter through it,
+// and destroy it as soon as the wait returns.
+template <class Object>
+void round(const std::function<void(Object&)>& wake, const std::function<bool(Object&)>& wait)
 {
-    for (int round = 0; round < rounds; ++round) {
-        auto event = std::make_unique<platform::Event>();
-        Barrier ready(2);
-        std::thread setter([&] {
-            ready.arrive_and_wait();
-            event->set();
-        });
+    auto object = std::make_unique<Object>();
+    Barrier ready(2);
+    std::thread waker([&] {
         ready.arrive_and_wait();
-        ASSERT_TRUE(event->wait(platform::infinite_wait));
-        event.reset();
-        setter.join();
-    }
+        wake(*object);
+    });
+    ready.arrive_and_wait();
+    EXPECT_TRUE(wait(*object));
+    object.reset();
+    waker.join();
 }
 
-TEST(DestroyAfterWait, AQueuePostedFromAnotherThreadIsDoneWithTheQueue)
+void event_round()
 {
-    for (int round = 0; round < rounds; ++round) {
-        auto queue = std::make_unique<platform::Completion_queue>();
-        Barrier ready(2);
-        std::thread poster([&] {
-            ready.arrive_and_wait();
-            queue->post(7);
-        });
-        ready.arrive_and_wait();
-        std::uint64_t key = 0;
-        ASSERT_EQ(queue->get(key, platform::infinite_wait), platform::Completion_queue::Got::key);
-        queue.reset();
-        poster.join();
-    }
+    round<platform::Event>([](platform::Event& event) { event.set(); },
+                           [](platform::Event& event) { return event.wait(platform::infinite_wait); });
 }
+
+void queue_round()
+{
+    round<platform::Completion_queue>([](platform::Completion_queue& queue) { queue.post(7); },
+                                      [](platform::Completion_queue& queue) {
+                                          std::uint64_t key = 0;
+                                          return queue.get(key, platform::infinite_wait) ==
+                                                 platform::Completion_queue::Got::key;
+                                      });
+}
+
+struct Destroy_case {
+    const char* name;
+    void (*round)();
+    friend void PrintTo(const Destroy_case& c, std::ostream* out) { *out << c.name; }
+};
+
+class Destroy_after_wait : public testing::TestWithParam<Destroy_case> {};
+
+TEST_P(Destroy_after_wait, TheThreadThatWokeTheWaiterIsDoneWithTheObject)
+{
+    for (int i = 0; i < rounds && !HasFailure(); ++i) GetParam().round();
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, Destroy_after_wait,
+                         testing::Values(Destroy_case{"Event", event_round}, Destroy_case{"CompletionQueue", queue_round}),
+                         Case_name());
 
 }  // namespace
