@@ -20,9 +20,8 @@ public:
         return true;
     }
 
-    // Only the holder unlocks.
-    // Notified under the mutex: the thread it wakes may destroy the lock
-    // as soon as the mutex is free.
+    // Only the holder unlocks. Notified under the mutex: the thread it wakes
+    // may destroy the lock as soon as the mutex is free.
     void unlock()
     {
         std::lock_guard guard(mutex_);

@@ -24,7 +24,7 @@ constexpr int rounds = 300;
 // wait, then lets go; the waiter's wait returns and the object goes.
 struct Destroy_case {
     const char* name;
-    std::function<void()> round;
+    void (*round)();
     friend void PrintTo(const Destroy_case& c, std::ostream* out) { *out << c.name; }
 };
 
