@@ -218,9 +218,15 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 // Thread contract: a camera's calls may come from any thread, these callbacks
 // included. A callback may stop or close its camera, or close or destroy the
 // SDK; the camera is released once that callback has returned.
-// Each is called with the context set with it. Setting a callback (or null)
-// returns once the calls of the old one on other threads have returned, so its
-// context may then be released.
+// Contexts: each callback is called with the context set with it, except the
+// camera control callback and its Ex form, which share one context:
+// SetCameraControlCallback and SetCameraControlCallbackEx each store their
+// context for both (a null callback's too), so both callbacks are called with
+// the context given last to either setter. Give the two the same context.
+// Setting a callback (or null) returns once the calls on other threads that
+// began before it have returned. A context may be released once a later call
+// replacing it has returned: a call of the same setter or, for the shared
+// context, of either control setter; before that a callback may still receive it.
 //
 // Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);

@@ -27,9 +27,9 @@ struct Application_callback_set {
 };
 
 // Each call runs outside the lock on a copy of the set, so a function is
-// always called with the context set with it. A change returns only once the
-// calls that began before it on other threads have returned: the application
-// may release an old context as soon as its setter returns. A callback may
+// always called with the context of the same set. A change returns only once
+// the calls that began before it on other threads have returned: the
+// application may release a context the change replaced as soon as it returns. A callback may
 // itself change callbacks, or stop or close the camera, since calls on the
 // changing thread are not waited for.
 // Thread-safe.
