@@ -375,9 +375,12 @@ protected:
 // raw datagrams and averaging. Every camera that GetCamera answers is one.
 //  38, 39 ConcatenateColorTransform(operation (OruColorOperation), output
 //    bit depth) or (nine doubles, row-major): into the pending stage; false
-//    for an unknown operation. 40, 41 input and output lookup tables, copied:
-//    3 channels x 2^bits u32 entries, entry v x 3 + c for sample v of
-//    channel c; false for null or bits outside 1 .. 16. 42 ClearColorTransform.
+//    for an unknown operation. 40, 41 input and output lookup tables
+//    (table, channels, bits), copied: channels must be 3 (blue, green, red)
+//    and bits 1 .. 16; the table holds 3 x 2^bits u32 entries, entry v x 3 + c
+//    for sample v of channel c, of which the low 16 bits are used. False, and
+//    the pending table stays, for null, any other channel count or depth, or
+//    no memory for the copy. 42 ClearColorTransform.
 //    43 CommitColorPipeline: the next colour image takes the pending stage.
 //  44 GetPendingColorImage(mode (OruColorImageMode)), 45
 //    GetLastPendingColorImage(mode): as GetPendingImage, then the colour road

@@ -15,7 +15,6 @@ namespace oru {
 namespace {
 
 constexpr std::uint32_t colour_steps_skipped = 19;
-constexpr std::uint32_t table_channels = 3;
 
 // Output formats whose samples are packed bytes rather than 16-bit triples.
 bool packs_bytes(std::uint32_t output_format) { return output_format == 1 || output_format == 2; }
@@ -31,20 +30,22 @@ void look_up(std::uint16_t* samples, std::size_t count, std::size_t stride, std:
     const std::uint32_t* entries = table.values.data();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint16_t& sample = samples[i * stride];
-        sample = static_cast<std::uint16_t>(entries[std::min<std::uint32_t>(sample, last) * table_channels + channel]);
+        const std::uint32_t index = std::min<std::uint32_t>(sample, last) * channel_table_channels + channel;
+        sample = static_cast<std::uint16_t>(entries[index]);
     }
 }
 
 void look_up_interleaved(std::uint16_t* colour, std::uint32_t pixels, const Channel_table& table)
 {
-    for (std::uint32_t channel = 0; channel < table_channels; ++channel)
-        look_up(colour + channel, pixels, table_channels, channel, table);
+    for (std::uint32_t channel = 0; channel < channel_table_channels; ++channel)
+        look_up(colour + channel, pixels, channel_table_channels, channel, table);
 }
 
 void look_up_planes(const OruColorImage::Planes& planes, std::uint32_t pixels, const Channel_table& table)
 {
-    std::uint16_t* const plane[table_channels] = {planes.plane0, planes.plane1, planes.plane2};
-    for (std::uint32_t channel = 0; channel < table_channels; ++channel) look_up(plane[channel], pixels, 1, channel, table);
+    std::uint16_t* const plane[channel_table_channels] = {planes.plane0, planes.plane1, planes.plane2};
+    for (std::uint32_t channel = 0; channel < channel_table_channels; ++channel)
+        look_up(plane[channel], pixels, 1, channel, table);
 }
 
 }  // namespace
@@ -135,7 +136,7 @@ bool OruCameraControlImpl::ApplyInputLinearization(OruColorImage* image, const C
 {
     ORU_SCOPED_TIMER("ApplyInputLinearization", m_ImplLogger);
     if (table == nullptr) return true;
-    if (table->channels != table_channels) return false;
+    if (table->channels != channel_table_channels) return false;
     // The table acts on what the transform reads: the planes on the vector road.
     if (m_UseAvx2)
         look_up_planes(image->planes, pixels_of(*image), *table);
@@ -164,7 +165,7 @@ bool OruCameraControlImpl::ApplyOutputNonLinearization(OruColorImage* image, con
 {
     ORU_SCOPED_TIMER("ApplyOutputNonLinearization", m_ImplLogger);
     if (table == nullptr) return true;
-    if (table->channels != table_channels) return false;
+    if (table->channels != channel_table_channels) return false;
     // Packed 8-bit output holds no 16-bit triples to look up.
     if (packs_bytes(output_format)) return true;
     look_up_interleaved(image->color_buffer, pixels_of(*image), *table);

@@ -35,7 +35,8 @@ public:
     // concatenated onto the pending matrix.
     void ConcatenateColorTransform(const double* matrix);
     // Replaces the pending table with a copy of channels x 2^bits values.
-    // False, and nothing changes, for a null table or bits outside 1..16.
+    // False, and nothing changes, for a null table, channels other than 3,
+    // bits outside 1..16 or no memory for the copy.
     bool SetInputLinearizationLut(const std::uint32_t* table, std::uint32_t channels, std::int32_t bits);
     bool SetOutputNonLinearizationLut(const std::uint32_t* table, std::uint32_t channels, std::int32_t bits);
     // Empties the pending matrix and tables; a commit moves only the matrix.

@@ -95,7 +95,7 @@ TEST(ColorPipeline, TablesAreCopiedAndMovedWhole)
     ColorPipeline pipeline(false, "camera");
     std::vector<std::uint32_t> values = ramp(3 * 1024, 5);
     ASSERT_TRUE(pipeline.SetInputLinearizationLut(values.data(), 3, 10));
-    ASSERT_TRUE(pipeline.SetOutputNonLinearizationLut(values.data(), 1, 8));
+    ASSERT_TRUE(pipeline.SetOutputNonLinearizationLut(values.data(), 3, 8));
     values.assign(values.size(), 0);  // the pipeline holds its own copy
     pipeline.CommitPending();
     pipeline.Inspect([](const ColorPipelineStage& pending, const ColorPipelineStage& active) {
@@ -106,8 +106,9 @@ TEST(ColorPipeline, TablesAreCopiedAndMovedWhole)
         EXPECT_EQ(active.input_table->entries, 1024u);
         EXPECT_EQ(active.input_table->values, ramp(3 * 1024, 5));
         ASSERT_NE(active.output_table, nullptr);
-        EXPECT_EQ(active.output_table->channels, 1u);
-        EXPECT_EQ(active.output_table->values, ramp(256, 5));
+        EXPECT_EQ(active.output_table->channels, 3u);
+        EXPECT_EQ(active.output_table->entries, 256u);
+        EXPECT_EQ(active.output_table->values, ramp(3 * 256, 5));
         EXPECT_FALSE(pending.input_table_changed || pending.output_table_changed);
     });
 }
@@ -209,12 +210,13 @@ TEST(ColorPipeline, TheActiveStageCopyKeepsItsTablesAfterTheyAreReplaced)
     const oru::Active_color_stage stage = pipeline.ActiveStage();
 
     pipeline.SetInputBitDepth(12);
-    pipeline.SetInputLinearizationLut(values.data(), 1, 8);
+    ASSERT_TRUE(pipeline.SetInputLinearizationLut(values.data(), 3, 4));
     pipeline.MarkChangesPending();
     pipeline.CommitPending();
 
     ASSERT_NE(stage.input_table, nullptr);
-    EXPECT_EQ(stage.input_table->channels, 3u);
+    EXPECT_EQ(stage.input_table->entries, 256u);
+    EXPECT_EQ(pipeline.ActiveStage().input_table->entries, 16u);
     ASSERT_NE(stage.transform.output_table, nullptr);
     EXPECT_EQ(stage.transform.output_table->size(), 256u);
     EXPECT_EQ(pipeline.ActiveStage().transform.output_table->size(), 4096u);
