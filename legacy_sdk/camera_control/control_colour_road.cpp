@@ -75,18 +75,7 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     DemosaicColorImage(image, mode, *geometry);
     if (mode != ORU_COLOR_IMAGE_FULL) return image;
 
-    const Application_callback_set callbacks = m_Callbacks.current();
-    if (callbacks.scratch_pad != nullptr) {
-        m_ScratchPadPipeline.CommitPending();
-        m_Callbacks.call([image](const Application_callback_set& set) {
-            if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
-        });
-        if (m_DemosaicAgain) {
-            DemosaicColorImage(image, mode, *geometry);
-            ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
-            m_DemosaicAgain = false;
-        }
-    }
+    if (m_Callbacks.current().scratch_pad != nullptr) RunScratchPad(image, mode, *geometry);
     m_CameraPipeline.CommitPending();
     const Active_color_stage stage = m_CameraPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get()))
@@ -96,6 +85,18 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     if (!ApplyOutputNonLinearization(image, stage.output_table.get(), stage.transform.output_format))
         ORU_LOG(m_ImplLogger, log_error, "Color output non-linearization step failed!");
     return image;
+}
+
+void OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry)
+{
+    m_ScratchPadPipeline.CommitPending();
+    Colour_takes::Take take(m_ColourTakes, image);
+    m_Callbacks.call([image](const Application_callback_set& set) {
+        if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
+    });
+    if (!take.demosaic_again_requested()) return;
+    DemosaicColorImage(image, mode, geometry);
+    ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
 }
 
 bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode,
@@ -191,7 +192,7 @@ bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
         return false;
     }
     // The camera pipeline starts again from freshly demosaiced samples.
-    m_DemosaicAgain = true;
+    m_ColourTakes.request_demosaic_again(image);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "camera_control/application_callbacks.h"
 #include "camera_control/call_frames.h"
 #include "camera_control/capture_geometry.h"
+#include "camera_control/colour_takes.h"
 #include "camera_control/tap_scratch.h"
 #include "datagram/link_state.h"
 #include "image_pool/image_manager.h"
@@ -67,6 +68,8 @@ protected:
     // The colour road: the first monochrome steps, demosaic, then the
     // pipelines to the output format (control_colour_road.cpp).
     OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
+    // The scratchpad callback, then a fresh demosaic when it ran the scratchpad pipeline.
+    void RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool EnsureColorBuffer(OruColorImage* image);
     bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);
@@ -119,15 +122,15 @@ protected:
     bool m_UseAvx2 = false;
     ColorPipeline m_CameraPipeline;
     ColorPipeline m_ScratchPadPipeline;
-    bool m_DemosaicAgain = false;
+    Colour_takes m_ColourTakes;
 
     std::int64_t m_ModelClockValues[6]{};
 };
 
 // Thread contract: the application's calls may come from any thread. Every
 // exchange on the camera's link holds the link lock; images taken at once on
-// several threads are post-processed each with scratch of its own and the
-// geometry it was filled under; the averaging ring has a lock of its own; the
+// several threads are post-processed each with scratch of its own, the
+// geometry it was filled under and the requests made for it alone; the averaging ring has a lock of its own; the
 // register table, the image pool, the tap balance and the pipelines lock
 // themselves. The common face and the image and event handlers run on the
 // camera-interface library's threads. A callback may destroy the control (the

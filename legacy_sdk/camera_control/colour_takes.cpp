@@ -1,0 +1,35 @@
+#include "camera_control/colour_takes.h"
+
+#include <utility>
+
+namespace oru {
+
+Colour_takes::Take::Take(Colour_takes& takes, const OruImage* image) : m_Takes(takes), m_Image(image)
+{
+    std::lock_guard<std::mutex> hold(takes.m_Lock);
+    m_Next = takes.m_First;
+    takes.m_First = this;
+}
+
+Colour_takes::Take::~Take()
+{
+    std::lock_guard<std::mutex> hold(m_Takes.m_Lock);
+    Take** link = &m_Takes.m_First;
+    while (*link != this) link = &(*link)->m_Next;
+    *link = m_Next;
+}
+
+bool Colour_takes::Take::demosaic_again_requested()
+{
+    std::lock_guard<std::mutex> hold(m_Takes.m_Lock);
+    return std::exchange(m_DemosaicAgain, false);
+}
+
+void Colour_takes::request_demosaic_again(const OruImage* image)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (Take* take = m_First; take != nullptr; take = take->m_Next)
+        if (take->m_Image == image) take->m_DemosaicAgain = true;
+}
+
+}  // namespace oru

@@ -1,0 +1,44 @@
+// What belongs to one colour image while it is taken: the scratchpad's request
+// that the camera pipeline start again from a fresh demosaic. It lives with the
+// take, not with the camera, so a request made for one image never reaches
+// another image taken at the same time on another thread.
+#pragma once
+
+#include <mutex>
+
+#include "oru_sdk.h"
+
+namespace oru {
+
+// Thread-safe.
+class Colour_takes {
+public:
+    // One image being taken, listed for as long as it lives.
+    class Take {
+    public:
+        Take(Colour_takes& takes, const OruImage* image);
+        ~Take();
+        Take(const Take&) = delete;
+        Take& operator=(const Take&) = delete;
+
+        // Whether a fresh demosaic was asked for the image; clears the request.
+        bool demosaic_again_requested();
+
+    private:
+        friend class Colour_takes;
+        Colour_takes& m_Takes;
+        const OruImage* m_Image;
+        bool m_DemosaicAgain = false;  // guarded by the takes' lock
+        Take* m_Next = nullptr;
+    };
+
+    // The take of image asks for a fresh demosaic; nothing when the image is
+    // not being taken.
+    void request_demosaic_again(const OruImage* image);
+
+private:
+    std::mutex m_Lock;
+    Take* m_First = nullptr;  // linked through the takes themselves: listing one allocates nothing
+};
+
+}  // namespace oru
