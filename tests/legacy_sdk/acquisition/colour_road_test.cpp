@@ -1,6 +1,9 @@
 // The colour road end to end on a simulated colour camera whose mosaic holds
 // one level per colour: every demosaiced pixel is that level, and each output
 // format, table and the scratchpad pipeline are seen in the colour buffer.
+#include <functional>
+#include <thread>
+
 #include "legacy_sdk/colour/output_table.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
 
@@ -24,6 +27,36 @@ std::array<std::uint16_t, 3> levels(const kx_sim_legacy_camera_config& config, s
     for (int element = 0; element < 3; ++element)
         level[element] = static_cast<std::uint16_t>(config.bayer_levels[element] + static_cast<int>(frame));
     return level;
+}
+
+using Levels = std::array<std::uint32_t, 3>;
+
+// The colour buffer's blue, green and red of a level pixel.
+Levels widened(const std::array<std::uint16_t, 3>& level) { return {level[0], level[1], level[2]}; }
+
+// The simulated camera's depth, and the depth of the tables the tests set.
+constexpr std::int32_t table_bits = 14;
+constexpr std::uint32_t table_max = (1u << table_bits) - 1;
+
+// A lookup table of three channels: each channel inverted and moved by 100 x
+// the channel, with high bits in every entry that the road must ignore.
+std::vector<std::uint32_t> inverting_table()
+{
+    std::vector<std::uint32_t> table(3u << table_bits);
+    for (std::uint32_t value = 0; value <= table_max; ++value)
+        for (std::uint32_t channel = 0; channel < 3; ++channel)
+            table[value * 3 + channel] = 0x5A0000u | ((table_max - value + 100 * channel) & table_max);
+    return table;
+}
+
+// What a pixel becomes through a table (or stays without one).
+Levels through(const std::vector<std::uint32_t>* table, const Levels& pixel)
+{
+    if (table == nullptr) return pixel;
+    Levels looked_up{};
+    for (std::uint32_t channel = 0; channel < 3; ++channel)
+        looked_up[channel] = (*table)[pixel[channel] * 3 + channel] & 0xFFFFu;
+    return looked_up;
 }
 
 // Every pixel of the colour buffer holds the three values, as 16-bit samples or as bytes.
@@ -53,6 +86,17 @@ protected:
         return control->GetLastPendingColorImage(mode);
     }
 
+    // The next pending image through the whole road, waiting for the camera to
+    // deliver one; null when none came within callback_wait.
+    OruColorImage* next_image(oru::OruCameraControl* control)
+    {
+        for (;;) {
+            const int pending = heard_.pending();
+            if (OruColorImage* image = control->GetPendingColorImage(full_road)) return image;
+            if (!heard_.wait_pending(pending + 1)) return nullptr;
+        }
+    }
+
     oru::OruCameraControl* open_colour(const kx_sim_legacy_camera_config& config)
     {
         oru::OruCameraControl* control = open_only(config);
@@ -61,13 +105,36 @@ protected:
     }
 };
 
+// The slots of one of a camera's two colour pipelines.
+struct Pipeline_slots {
+    using Operation = bool (OruCameraInternal::*)(std::uint32_t, std::uint32_t);
+    using Table_setter = bool (OruCameraInternal::*)(const std::uint32_t*, std::uint32_t, std::int32_t);
+    bool (OruCameraInternal::*clear)();
+    Operation concatenate;
+    Table_setter set_input_table;
+    Table_setter set_output_table;
+    bool (OruCameraInternal::*commit)();
+};
+
+const Pipeline_slots camera_pipeline{
+    &OruCameraInternal::ClearColorTransform,
+    static_cast<Pipeline_slots::Operation>(&OruCameraInternal::ConcatenateColorTransform),
+    &OruCameraInternal::SetInputLinearizationLut, &OruCameraInternal::SetOutputNonLinearizationLut,
+    &OruCameraInternal::CommitColorPipeline};
+
+const Pipeline_slots scratch_pad_pipeline{
+    &OruCameraInternal::ScratchPadClearColorTransform,
+    static_cast<Pipeline_slots::Operation>(&OruCameraInternal::ScratchPadConcatenateColorTransform),
+    &OruCameraInternal::ScratchPadSetInputLinearizationLut, &OruCameraInternal::ScratchPadSetOutputNonLinearizationLut,
+    &OruCameraInternal::ScratchPadCommitColorPipeline};
+
 // Through the camera's own correction matrix (the identity here), 16-bit output at the input depth.
-void linear_identity(OruCameraInternal* camera)
+void linear_identity(OruCameraInternal* camera, const Pipeline_slots& pipeline = camera_pipeline)
 {
-    EXPECT_TRUE(camera->ClearColorTransform());
-    EXPECT_TRUE(camera->ConcatenateColorTransform(8, 0));
-    EXPECT_TRUE(camera->ConcatenateColorTransform(1, 0));
-    EXPECT_TRUE(camera->CommitColorPipeline());
+    EXPECT_TRUE((camera->*pipeline.clear)());
+    EXPECT_TRUE((camera->*pipeline.concatenate)(8, 0));
+    EXPECT_TRUE((camera->*pipeline.concatenate)(1, 0));
+    EXPECT_TRUE((camera->*pipeline.commit)());
 }
 
 TEST_F(Colour_road, EveryPhaseDemosaicsToTheLevelsOfItsSites)
@@ -196,6 +263,188 @@ TEST_F(Colour_road, TheScratchpadPipelineRunsFirstAndTheCameraPipelineOnAFreshDe
     EXPECT_EQ(pad.first_pixel, (std::array<std::uint16_t, 3>{level[2], level[1], level[0]}));
     EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, {level[0], level[1], level[2]}, 3));
     EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+// Runs the scratchpad pipeline on every image and checks its whole output:
+// the image's levels through the scratchpad's input table (when it has one).
+// then() runs next in the callback. Thread-safe.
+struct Scratch_pad_check {
+    OruCameraInternal* camera;
+    const kx_sim_legacy_camera_config* config;
+    const std::vector<std::uint32_t>* table;
+    std::function<void()> then = [] {};
+    std::mutex mutex{};
+    int runs = 0;
+    std::vector<std::string> faults{};
+
+    static void callback(OruColorImage* image, void* context)
+    {
+        auto* pad = static_cast<Scratch_pad_check*>(context);
+        testing::AssertionResult shown = testing::AssertionFailure() << "ScratchPadPostProcessImage failed";
+        if (pad->camera->ScratchPadPostProcessImage(image))
+            shown = every_pixel_is<std::uint16_t>(
+                image, through(pad->table, widened(levels(*pad->config, image->image_number))), 3);
+        {
+            std::lock_guard lock(pad->mutex);
+            ++pad->runs;
+            if (!shown) pad->faults.push_back(shown.message());
+        }
+        pad->then();
+    }
+    std::vector<std::string> checked_faults(int expected_runs)
+    {
+        std::lock_guard lock(mutex);
+        if (runs != expected_runs) faults.push_back("the scratchpad ran " + std::to_string(runs) + " times");
+        return faults;
+    }
+};
+
+// The input linearisation step of either pipeline: every sample of the
+// freshly demosaiced image is looked up in the pipeline's table; the camera
+// pipeline starts again from the demosaic after the scratchpad's.
+struct Input_table_case {
+    const char* name;
+    const Pipeline_slots* pipeline;
+};
+
+std::ostream& operator<<(std::ostream& out, const Input_table_case& row) { return out << row.name; }
+
+class Colour_road_input_table : public Colour_road, public testing::WithParamInterface<Input_table_case> {};
+
+TEST_P(Colour_road_input_table, EverySampleIsLookedUpInItsPipelinesTable)
+{
+    const Pipeline_slots& pipeline = *GetParam().pipeline;
+    const kx_sim_legacy_camera_config config = colour_config("CR9", 2);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    linear_identity(control, scratch_pad_pipeline);
+    const std::vector<std::uint32_t> table = inverting_table();
+    EXPECT_TRUE((control->*pipeline.set_input_table)(table.data(), 3, table_bits));
+    EXPECT_TRUE((control->*pipeline.commit)());
+    const bool in_scratch_pad = &pipeline == &scratch_pad_pipeline;
+    Scratch_pad_check pad{control, &config, in_scratch_pad ? &table : nullptr};
+    const auto closing = close_cameras_first();
+    EXPECT_TRUE(control->SetScratchPadCallback(&Scratch_pad_check::callback, &pad));
+
+    OruColorImage* image = take(control, full_road);
+    ASSERT_NE(image, nullptr);
+    const Levels level = widened(levels(config, image->image_number));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, through(in_scratch_pad ? nullptr : &table, level), 3));
+    EXPECT_EQ(pad.checked_faults(1), std::vector<std::string>{});
+    EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipelines, Colour_road_input_table,
+                         testing::Values(Input_table_case{"CameraPipeline", &camera_pipeline},
+                                         Input_table_case{"ScratchpadPipeline", &scratch_pad_pipeline}),
+                         [](const testing::TestParamInfo<Input_table_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The road applies three-channel tables only; a table of any other channel
+// count is refused by each setter, one whose size cannot be allocated too, and
+// the table in force stays.
+TEST_F(Colour_road, LookupTablesOfAChannelCountTheRoadCannotApplyAreRefused)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR10", 3);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    struct Row {
+        std::uint32_t channels;
+        bool taken;
+    };
+    const Row rows[] = {{3, true}, {0, false}, {1, false}, {2, false}, {4, false}, {0x80000000u, false},
+                        {0xFFFFFFFFu, false}};
+    // The three-channel table, and room for every count a setter may read.
+    std::vector<std::uint32_t> values = inverting_table();
+    values.resize(4u << table_bits, 7);
+    for (const Pipeline_slots* pipeline : {&camera_pipeline, &scratch_pad_pipeline})
+        for (const Pipeline_slots::Table_setter setter : {pipeline->set_input_table, pipeline->set_output_table})
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << row.channels << " channels");
+                EXPECT_EQ((control->*setter)(values.data(), row.channels, table_bits), row.taken);
+            }
+    EXPECT_TRUE(control->CommitColorPipeline());
+
+    Captured_log log;
+    OruColorImage* image = take(control, full_road);
+    ASSERT_NE(image, nullptr);
+    values.resize(3u << table_bits);
+    const Levels level = widened(levels(config, image->image_number));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, through(&values, through(&values, level)), 3));
+    EXPECT_TRUE(log.with_text("Color input linearization step failed!").empty());
+    EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+// Where the camera pipeline starts again from a fresh demosaic must be told
+// by the image, not the camera: one thread's image waits in its scratchpad
+// callback, past ScratchPadPostProcessImage, while another thread takes a whole
+// image through the scratchpad; each must come out of the camera pipeline as
+// the demosaic left it.
+TEST_F(Colour_road, ImagesTakenOnTwoThreadsEachLeaveTheScratchpadForAFreshDemosaic)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR11", 1);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    linear_identity(control, scratch_pad_pipeline);
+    // The table rewrites the samples the scratchpad reads, on either demosaic road.
+    const std::vector<std::uint32_t> table = inverting_table();
+    ASSERT_TRUE(control->ScratchPadSetInputLinearizationLut(table.data(), 3, table_bits));
+    ASSERT_TRUE(control->ScratchPadCommitColorPipeline());
+
+    constexpr int rounds = 20;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting_rounds = 0;  // rounds whose first image waits in its callback
+    int other_rounds = 0;    // rounds whose second image was taken (or given up)
+    const std::thread::id first_thread = std::this_thread::get_id();
+    Scratch_pad_check pad{control, &config, &table};
+    pad.then = [&] {
+        if (std::this_thread::get_id() != first_thread) return;
+        std::unique_lock lock(mutex);
+        const int round = ++waiting_rounds;
+        changed.notify_all();
+        changed.wait_for(lock, callback_wait, [&] { return other_rounds >= round; });
+    };
+    Checked_images checked;
+    const auto check_and_free = [&](OruColorImage* image) {
+        if (image == nullptr) {
+            checked.add(testing::AssertionFailure() << "no image");
+            return;
+        }
+        checked.add(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+        control->FreeColorImage(image);
+    };
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Scratch_pad_check::callback, &pad));
+    ASSERT_TRUE(control->Start());
+
+    std::thread other([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            bool first_waits = false;
+            {
+                std::unique_lock lock(mutex);
+                first_waits = changed.wait_for(lock, callback_wait, [&] { return waiting_rounds >= round; });
+            }
+            if (first_waits) check_and_free(next_image(control));
+            {
+                std::lock_guard lock(mutex);
+                other_rounds = round;
+            }
+            changed.notify_all();
+        }
+    });
+    for (int round = 0; round < rounds; ++round) check_and_free(next_image(control));
+    other.join();
+    EXPECT_TRUE(control->Stop());
+    EXPECT_EQ(checked.checked(), 2 * rounds);
+    const std::vector<std::string> faults = checked.faults();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked.checked() << " images wrong; first: "
+                                << faults.front();
+    EXPECT_EQ(pad.checked_faults(2 * rounds), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -14,52 +14,6 @@
 
 namespace {
 
-// Faults seen on any thread, and a wait for a number of checked images. Thread-safe.
-class Checked_images {
-public:
-    void add(const testing::AssertionResult& shown)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ++checked_;
-            if (!shown) faults_.push_back(shown.message());
-        }
-        changed_.notify_all();
-    }
-    // False when the count was not reached in time or the wait was ended.
-    bool wait_checked(int count)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, callback_wait, [&] { return checked_ >= count || ended_; }) && !ended_;
-    }
-    // Lets every wait go; no image is counted after this.
-    void end_waits()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_all();
-    }
-    int checked()
-    {
-        std::lock_guard lock(mutex_);
-        return checked_;
-    }
-    std::vector<std::string> faults()
-    {
-        std::lock_guard lock(mutex_);
-        return faults_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int checked_ = 0;
-    bool ended_ = false;
-    std::vector<std::string> faults_;
-};
-
 // ---------------------------------------------------------------------------
 // The SDK closed from inside a callback.
 
