@@ -265,6 +265,16 @@ TEST_F(Colour_road, TheScratchpadPipelineRunsFirstAndTheCameraPipelineOnAFreshDe
     EXPECT_TRUE(control->FreeColorImage(image));
 }
 
+// Linear 16-bit output from both pipelines, the given one through an input table first.
+void linear_with_input_table(OruCameraInternal* camera, const Pipeline_slots& pipeline,
+                             const std::vector<std::uint32_t>& table)
+{
+    linear_identity(camera);
+    linear_identity(camera, scratch_pad_pipeline);
+    EXPECT_TRUE((camera->*pipeline.set_input_table)(table.data(), 3, table_bits));
+    EXPECT_TRUE((camera->*pipeline.commit)());
+}
+
 // Runs the scratchpad pipeline on every image and checks its whole output:
 // the image's levels through the scratchpad's input table (when it has one).
 // then() runs next in the callback. Thread-safe.
@@ -317,11 +327,8 @@ TEST_P(Colour_road_input_table, EverySampleIsLookedUpInItsPipelinesTable)
     const kx_sim_legacy_camera_config config = colour_config("CR9", 2);
     oru::OruCameraControl* control = open_colour(config);
     ASSERT_NE(control, nullptr);
-    linear_identity(control);
-    linear_identity(control, scratch_pad_pipeline);
     const std::vector<std::uint32_t> table = inverting_table();
-    EXPECT_TRUE((control->*pipeline.set_input_table)(table.data(), 3, table_bits));
-    EXPECT_TRUE((control->*pipeline.commit)());
+    linear_with_input_table(control, pipeline, table);
     const bool in_scratch_pad = &pipeline == &scratch_pad_pipeline;
     Scratch_pad_check pad{control, &config, in_scratch_pad ? &table : nullptr};
     const auto closing = close_cameras_first();
@@ -388,12 +395,9 @@ TEST_F(Colour_road, ImagesTakenOnTwoThreadsEachLeaveTheScratchpadForAFreshDemosa
     const kx_sim_legacy_camera_config config = colour_config("CR11", 1);
     oru::OruCameraControl* control = open_colour(config);
     ASSERT_NE(control, nullptr);
-    linear_identity(control);
-    linear_identity(control, scratch_pad_pipeline);
     // The table rewrites the samples the scratchpad reads, on either demosaic road.
     const std::vector<std::uint32_t> table = inverting_table();
-    ASSERT_TRUE(control->ScratchPadSetInputLinearizationLut(table.data(), 3, table_bits));
-    ASSERT_TRUE(control->ScratchPadCommitColorPipeline());
+    linear_with_input_table(control, scratch_pad_pipeline, table);
 
     constexpr int rounds = 20;
     std::mutex mutex;
