@@ -28,6 +28,8 @@ void acq_function(std::uint64_t argument)
     }
     MODULE_LOG("acq_function() - drv->read() failed\n");
     camera.acquiring = false;
+    if (!camera_on_bus(camera))
+        camera.slots.camera_left();  // no frame comes any more: polls must not wait for one
 }
 
 }  // namespace camera_device
