@@ -305,6 +305,10 @@ TEST_P(CloseWhilePolling, EndsThePollAtOnce)
             poll_status = kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata, &metadata_size);
         });
         start.arrive_and_wait();
+        // A command exchange first: the poll mostly gets inside meanwhile, and
+        // a round where it did not is run again.
+        long long exposure = 0;
+        EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
         auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(c.close(camera), 0) << "round " << round;
         poller.join();
@@ -324,6 +328,6 @@ TEST_P(CloseWhilePolling, EndsThePollAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Closes, CloseWhilePolling,
-    testing::Values(Close_while_polling_case{"CameraClose", [](void* camera) { return kx_camera_close_camera(camera); }, false},
+    testing::Values(Close_while_polling_case{"CameraClose", [](void* c) { return kx_camera_close_camera(c); }, false},
                     Close_while_polling_case{"SdkClose", [](void*) { return kx_camera_close_sdk(); }, true}),
     Case_name());

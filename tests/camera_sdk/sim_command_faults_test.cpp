@@ -150,15 +150,14 @@ namespace {
 struct Poll_result {
     int status = -1;
     unsigned short* image = nullptr;
-    int frame_count = 0;
 };
 
 Poll_result poll_frame(void* camera)
 {
     Poll_result p;
+    int frame_count = 0, metadata_size = 0;
     unsigned char* metadata = nullptr;
-    int metadata_size = 0;
-    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &p.frame_count, &metadata, &metadata_size);
+    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &frame_count, &metadata, &metadata_size);
     return p;
 }
 
@@ -202,7 +201,8 @@ TEST_F(SimulatedStack, AnOpenThatFailsLeavesTheCameraToTheNextOpen)
         std::function<int(kx_sim_camera*)> inject;
         int status;
     } faults[] = {
-        {"discover refused", [](kx_sim_camera* c) { return kx_sim_camera_fail_command(c, "discover", "Command not found", 1); },
+        {"discover refused",
+         [](kx_sim_camera* c) { return kx_sim_camera_fail_command(c, "discover", "Command not found", 1); },
          KX_CAMERA_FIRMWARE_COMMAND},
         {"discover unanswered", [](kx_sim_camera* c) { return kx_sim_camera_ignore_command(c, "discover", 1); },
          KX_ERROR_COMMUNICATION},
