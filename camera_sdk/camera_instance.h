@@ -2,10 +2,10 @@
 // Thread contract: every call on the camera runs inside `calls`, which a close
 // shuts and drains before the camera goes; `exchange` serialises command
 // exchanges; `control` guards the acquisition fields (armed, closing, buffers,
-// callback, run, overrides, geometry) and is never held while joining the acquisition
-// thread; `frames` keeps an arm from handing slots back while a poll reads
-// one; the feature flags and command list are written at open only; the
-// frame rate and stop flag are atomic.
+// callback, run, overrides, geometry) and is never held while joining the
+// acquisition thread; `frames` keeps an arm from handing slots back while a
+// poll reads one; the feature flags and command list are written at open only;
+// the frame rate and stop flag are atomic.
 #pragma once
 
 #include <atomic>
