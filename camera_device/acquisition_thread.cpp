@@ -28,6 +28,11 @@ void acq_function(std::uint64_t argument)
     }
     MODULE_LOG("acq_function() - drv->read() failed\n");
     camera.acquiring = false;
+    // A camera that left sends no frame any more: polls must not wait for one.
+    // A device being closed (which ended the read) is not asked.
+    platform::Gate_call asking(camera.calls);
+    if (asking && !camera_on_bus(camera))
+        camera.slots.camera_left();
 }
 
 }  // namespace camera_device

@@ -122,12 +122,16 @@ int exchange_status(t_camera& camera, Exchange exchanged)
     case Exchange::failed:
         break;
     }
+    return camera_on_bus(camera) ? KX_ERROR_COMMUNICATION : KX_ERROR_DEVICE_DISCONNECTED;
+}
+
+bool camera_on_bus(t_camera& camera)
+{
     // The bus speed is known for as long as the device is on the bus.
     const Transport* t = transport();
     char speed[16] = {};
-    bool present = t && t->dev_ioctl(camera.device, DEV_CHANNEL_COMM, DEV_IOCTL_USB_SPEED, nullptr, 0, speed,
-                                     sizeof speed - 1);
-    return present ? KX_ERROR_COMMUNICATION : KX_ERROR_DEVICE_DISCONNECTED;
+    return t && t->dev_ioctl(camera.device, DEV_CHANNEL_COMM, DEV_IOCTL_USB_SPEED, nullptr, 0, speed,
+                             sizeof speed - 1);
 }
 
 void copy_text(void* out, std::size_t size, const char* text)

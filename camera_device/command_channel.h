@@ -42,6 +42,9 @@ Exchange exchange(const Transport& t, t_dev* device, const char* text, std::size
 Exchange camera_send_command(t_camera& camera, const char* text, std::size_t length, void* reply,
                              std::size_t reply_size);
 
+// Whether the camera's device is still on the bus.
+bool camera_on_bus(t_camera& camera);
+
 // The status of an exchange: 0 answered; 14 when the camera has left the bus;
 // 13 for any other failure or a reply that did not come.
 int exchange_status(t_camera& camera, Exchange exchanged);

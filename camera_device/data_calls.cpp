@@ -37,6 +37,10 @@ int forward(t_camera& camera, const char* name, void* reply, std::size_t reply_s
     return exchange_status(camera, camera_send_command(camera, name, std::strlen(name) + 1, reply, reply_size));
 }
 
+// The camera left the bus and its acquisition has read the last frame sent
+// before: no frame comes any more, and a poll fails as a command does.
+bool stream_gone(t_camera& camera) { return !camera.acquiring && !camera_on_bus(camera); }
+
 // Null camera, no transport or null name: 1.
 int check_call(const t_camera* camera, const char* name)
 {
@@ -62,6 +66,8 @@ int get_data(void* handle, const char* name, void* out, int size)
         std::uint64_t slot = n == "image_poll"
                                  ? camera->slots.poll_frame(static_cast<std::uint32_t>(camera->poll_timeout_ms.load()))
                                  : camera->slots.wait_frame();
+        if (!slot && n == "image_poll" && stream_gone(*camera))
+            return KX_ERROR_DEVICE_DISCONNECTED;
         if (slot || n == "image_poll")
             write_slot(out, slot);
     } else if (n == "usb_speed") {

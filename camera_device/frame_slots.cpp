@@ -110,6 +110,12 @@ void Frame_slots::close()
     retire();
 }
 
+void Frame_slots::camera_left()
+{
+    left_ = true;
+    stop();
+}
+
 std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
 {
     std::lock_guard lock(mutex_);
@@ -168,8 +174,8 @@ std::uint64_t Frame_slots::poll_frame(std::uint32_t milliseconds)
     {
         std::lock_guard lock(mutex_);
         set = set_;
-        if (!accepting_)
-            milliseconds = 0;  // stopped: nothing more comes
+        if (!accepting_ || left_)
+            milliseconds = 0;  // stopped, or the camera left: nothing more comes
     }
     std::uint64_t slot = set ? t_dequeue_wait(set->ready_queue, milliseconds) : 0;
     return hand_out(set, slot) ? slot : 0;

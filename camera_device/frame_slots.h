@@ -57,6 +57,9 @@ public:
     void retire();
     // The camera is closing: every waiter returns 0, now and from then on.
     void close();
+    // The camera left the bus: as stop(), and polls no longer wait, even
+    // after a later arm. Frames already ready can still be taken.
+    void camera_left();
 
     // A frame starts in the stream with the camera's count (none: its block
     // has none). Answers its run when the slots take it: the camera counts
@@ -95,6 +98,7 @@ private:
     platform::Event armed_;  // set at arm and at stop
     std::atomic<bool> stop_{false};
     std::atomic<bool> closed_{false};
+    std::atomic<bool> left_{false};
     std::atomic<int> waiting_{0};
     std::atomic<int> polling_{0};
 };

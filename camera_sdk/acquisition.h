@@ -17,8 +17,9 @@ int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& 
 // when called from it).
 int disarm_camera(Camera_instance& camera);
 
-// For a camera already out of the registry: refuses new calls on it, waits for
-// those inside, disarms when armed and closes the device. The record is freed
+// For a camera already out of the registry: refuses new calls and arms on it,
+// disarms when armed (which ends the polls waiting for frames), waits for the
+// calls inside and closes the device. The record is freed
 // when the last thread holding it lets go.
 int close_camera(Camera_instance& camera);
 

@@ -93,6 +93,8 @@ void provide_buffer(Camera_instance& camera, std::int32_t size)
 int arm(Camera_instance& camera, void* handle, int frames)
 {
     std::unique_lock lock(camera.control);
+    if (camera.closing)
+        return invalid_parameter();  // as any call that meets the close
     if (camera.armed)
         return invalid_operation();
     Geometry geometry;

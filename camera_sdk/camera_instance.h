@@ -1,11 +1,11 @@
 // The camera behind an opened camera's handle.
 // Thread contract: every call on the camera runs inside `calls`, which a close
 // shuts and drains before the camera goes; `exchange` serialises command
-// exchanges; `control` guards the acquisition fields (armed, buffers, callback,
-// run, overrides, geometry) and is never held while joining the acquisition
-// thread; `frames` keeps an arm from handing slots back while a poll reads
-// one; the feature flags and command list are written at open only; the
-// frame rate and stop flag are atomic.
+// exchanges; `control` guards the acquisition fields (armed, closing, buffers,
+// callback, run, overrides, geometry) and is never held while joining the
+// acquisition thread; `frames` keeps an arm from handing slots back while a
+// poll reads one; the feature flags and command list are written at open only;
+// the frame rate and stop flag are atomic.
 #pragma once
 
 #include <atomic>
@@ -50,6 +50,7 @@ struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
     std::mutex control;
     Frame_guard frames;
     bool armed = false;
+    bool closing = false;  // a close began: no arm may start polls waiting again
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int32_t buffer_size = 0;
     // Buffers the device module may still hold slots of, until the next arm succeeds.

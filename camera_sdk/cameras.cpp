@@ -60,22 +60,29 @@ int get_commands_list(Camera_instance& camera)
     return 0;
 }
 
+// Refuses arms from now on and disarms when armed: the stop ends the polls
+// waiting for frames, whatever their time-out, and none waits again.
+void stop_for_close(Camera_instance& camera)
+{
+    bool armed;
+    {
+        std::lock_guard lock(camera.control);
+        camera.closing = true;
+        armed = camera.armed || !camera.stop;
+    }
+    if (armed)
+        disarm_camera(camera);
+}
+
 }  // namespace
 
 int close_camera(Camera_instance& camera)
 {
     KX_TRACE("Close camera handle %llx", log_address(camera.handle));
     camera.calls.close();
+    stop_for_close(camera);
     camera.calls.wait_for_calls();
-    bool armed;
-    {
-        std::lock_guard lock(camera.control);
-        armed = camera.armed || !camera.stop;
-    }
-    if (armed)
-        disarm_camera(camera);
-    auto close = main_api().kx_close_device;
-    int status = close ? close(camera.device) : KX_ERROR_MEMORY_DEALLOCATE;
+    int status = close_device(camera.device);
     if (status) {
         KX_ERROR("Closing camera handle %llx failed with error %d", log_address(camera.handle), status);
         fail(status);
@@ -113,6 +120,35 @@ int discover(char* serial_numbers, int size)
     return 0;
 }
 
+// Closes what an open that fails after its device opened leaves: the device,
+// or the camera once registered (unless a close took it meanwhile), so that
+// the camera can be opened again.
+class Open_attempt {
+public:
+    explicit Open_attempt(Device_handle* device) : device_(device) {}
+    ~Open_attempt()
+    {
+        if (succeeded_)
+            return;
+        if (!camera_) {
+            close_device(device_);
+            return;
+        }
+        if (auto registered = unregister_camera(camera_->handle))
+            close_camera(*registered);
+    }
+    Open_attempt(const Open_attempt&) = delete;
+    Open_attempt& operator=(const Open_attempt&) = delete;
+
+    void registered(std::shared_ptr<Camera_instance> camera) { camera_ = std::move(camera); }
+    void succeeded() { succeeded_ = true; }
+
+private:
+    Device_handle* device_;
+    std::shared_ptr<Camera_instance> camera_;
+    bool succeeded_ = false;
+};
+
 int open_camera(const char* serial_number, void** camera)
 {
     if (!serial_number || !camera)
@@ -131,16 +167,21 @@ int open_camera(const char* serial_number, void** camera)
         KX_ERROR("Calling open_device command failed with error %d", status);
         return fail(status);
     }
+    Open_attempt attempt(device);
     auto instance = std::make_shared<Camera_instance>(new_camera_handle(device), device, *device_id);
-    platform::Gate_call opening(instance->calls);  // a close from another thread waits for the open to end
     KX_TRACE("Open camera handle %llx", log_address(device));
-    register_camera(instance);
-    *camera = instance->handle;
-    disarm_camera(*instance);
-    if ((status = get_commands_list(*instance))) {
-        KX_ERROR("get_commands_list command failed with error %d", status);
-        return status;
+    {
+        platform::Gate_call opening(instance->calls);  // a close from another thread waits for the open to end
+        register_camera(instance);
+        attempt.registered(instance);
+        disarm_camera(*instance);
+        if ((status = get_commands_list(*instance))) {
+            KX_ERROR("get_commands_list command failed with error %d", status);
+            return status;
+        }
     }
+    attempt.succeeded();
+    *camera = instance->handle;
     return 0;
 }
 

@@ -60,7 +60,7 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
         auto poll = main_api().kx_get_data;
         int status = poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
         if (status)
-            return status;
+            return fail(status);
         Pending_frame_info info;
         if (frame)
             info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());

@@ -36,13 +36,13 @@ int read_text(Device_target device, const char* command, std::string& text)
     return status;
 }
 
+}  // namespace
+
 int close_device(Device_handle* device)
 {
     auto close = main_api().kx_close_device;
     return close ? close(device) : KX_ERROR_MEMORY_DEALLOCATE;
 }
-
-}  // namespace
 
 void remember_serial_number(const std::string& device_id, const std::string& serial_number)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kexon_unified_sdk_main.h"
+
 namespace camera_sdk {
 
 void remember_serial_number(const std::string& device_id, const std::string& serial_number);
@@ -20,6 +22,9 @@ std::optional<std::string> device_with_serial_number(const std::string& serial_n
 
 // The device ids of the camera module in a device manager's id list.
 std::vector<std::string> extract_device_ids(std::string_view list, std::string_view module_name);
+
+// Closes a device opened through the device manager: its status (1 without the entry point).
+int close_device(Device_handle* device);
 
 // Held while a device is opened, so that a probe and an open never meet on one device.
 std::mutex& device_open_mutex();

@@ -198,14 +198,14 @@ typedef void (*kx_camera_frame_available_callback)(void* camera, unsigned short*
  * a library is missing). A second open while open keeps the binding, stops the
  * hot-plug listening thread (see the hot-plug callbacks) and opens again. */
 KX_CAMERA_API int kx_camera_open_sdk(void);
-/* Stops the hot-plug thread, disarms and closes every camera still open, waits
- * for the calls other threads are making, closes the device layers and unloads
- * them: 0, or 1 when the device layers refused (closed all the same). 0 also
- * when the SDK was not open. Closes run one at a time: a close made while
- * another thread closes waits for that close to end, then answers as a close
- * of a closed SDK (0). A close made from a callback while another thread
- * closes answers 0 at once and leaves the closing to that thread (which waits
- * for the callback to return). */
+/* Stops the hot-plug thread, disarms and closes every camera still open (polls
+ * waiting on them end at once), waits for the calls other threads are making,
+ * closes the device layers and unloads them: 0, or 1 when the device layers
+ * refused (closed all the same). 0 also when the SDK was not open. Closes run
+ * one at a time: a close made while another thread closes waits for that
+ * close to end, then answers as a close of a closed SDK (0). A close made from
+ * a callback while another thread closes answers 0 at once and leaves the
+ * closing to that thread (which waits for the callback to return). */
 KX_CAMERA_API int kx_camera_close_sdk(void);
 /* The calling thread's last error text: "" before its first call, "no error"
  * after a success; valid until the thread's next call into the API. */
@@ -226,10 +226,14 @@ KX_CAMERA_API int _internal_command(void* camera, const char* command, char* res
 KX_CAMERA_API int kx_camera_discover_available_cameras(char* serial_numbers, int size);
 /* Opens the camera of a serial number that discovery or an arrival reported
  * and stops it (disarmed): 0; 1002 for a serial number not known; 1003; a
- * device-layer status when it cannot be opened (open already, or gone). */
+ * device-layer status when it cannot be opened (open already, or gone), or
+ * 1005 or a device-layer status when the camera does not answer its command
+ * list. An open that fails writes no handle into *camera and leaves the
+ * camera closed: it can be opened again. */
 KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera);
 /* Disarms first when armed, then closes: 0, 1003, or the device layers'
- * status (the handle is closed in every case). */
+ * status (the handle is closed in every case). Polls that other threads are
+ * making on the camera end at once, whatever the poll time-out. */
 KX_CAMERA_API int kx_camera_close_camera(void* camera);
 /* Sets or (null) clears a hot-plug callback and its context: 0 (1 only when
  * the system refuses the thread). See the callback types above. */
@@ -262,7 +266,9 @@ KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 /* Polls for the next frame, waiting up to the poll time-out: 0 with the frame,
  * or 0 with a null image, null metadata and 0 count and size when none came
  * within it; 1003 (a null output); 1004 while a
- * frame-available callback is set; a device-layer status. The outputs are as
+ * frame-available callback is set; a device-layer status, among them 14 once
+ * the camera has left the bus and the frames it delivered before have been
+ * taken (a poll waiting when it leaves ends at once). The outputs are as
  * for the frame callback. The frame stays the calling thread's until that
  * thread's next call of this function on the camera (which gives its slot back
  * for new frames), a disarm, an arm or the close. With several threads polling

@@ -2,6 +2,7 @@
 // used after their camera was closed.
 #include "sim_stack.h"
 #include "tests/support/barrier.h"
+#include "tests/support/named_case.h"
 
 #include <atomic>
 #include <chrono>
@@ -259,3 +260,74 @@ TEST_F(SimulatedStack, AClosedHandleNeverControlsACameraOpenedLater)
         ASSERT_EQ(kx_camera_close_camera(camera), 0);
     }
 }
+
+namespace {
+
+constexpr int long_poll_ms = 20000;
+
+struct Close_while_polling_case {
+    const char* name;
+    int (*close)(void* camera);
+    bool closes_the_sdk;
+    friend void PrintTo(const Close_while_polling_case& c, std::ostream* out) { *out << c.name; }
+};
+
+}  // namespace
+
+// Another thread polls with a long time-out and no frame comes: the close ends
+// the poll instead of waiting it out. A round counts once the poll got inside
+// the camera before the close began (it then answers 0, else 1003); the bound
+// on the close only catches a close that waited for the poll's time-out.
+class CloseWhilePolling : public SimulatedStack, public testing::WithParamInterface<Close_while_polling_case> {};
+
+TEST_P(CloseWhilePolling, EndsThePollAtOnce)
+{
+    const Close_while_polling_case& c = GetParam();
+    Simulated_camera simulated(small_camera("POLL-CLOSE-ID", "POLL-CLOSE-SN"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    ASSERT_TRUE(kx_sim_camera_stall_stream(simulated.camera, 1));
+    bool poll_was_inside = false;
+    for (int round = 0; round < 50 && !poll_was_inside; ++round) {
+        if (c.closes_the_sdk && round > 0) {
+            ASSERT_EQ(kx_camera_open_sdk(), 0) << round;
+        }
+        void* camera = open("POLL-CLOSE-SN");
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, long_poll_ms), 0);
+        ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();
+        Barrier start(2);
+        int poll_status = -1;
+        unsigned short* image = nullptr;
+        std::thread poller([&] {
+            int frame_count = 0, metadata_size = 0;
+            unsigned char* metadata = nullptr;
+            start.arrive_and_wait();
+            poll_status = kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata, &metadata_size);
+        });
+        start.arrive_and_wait();
+        // A command exchange first: the poll mostly gets inside meanwhile, and
+        // a round where it did not is run again.
+        long long exposure = 0;
+        EXPECT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0);
+        auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.close(camera), 0) << "round " << round;
+        poller.join();
+        auto took = std::chrono::steady_clock::now() - began;
+        if (poll_status == KX_CAMERA_INVALID_PARAMETER)
+            continue;  // the close came first
+        poll_was_inside = true;
+        EXPECT_EQ(poll_status, 0) << "round " << round;
+        EXPECT_EQ(image, nullptr) << "round " << round;
+        EXPECT_LT(took, std::chrono::milliseconds(long_poll_ms / 2)) << "the close waited out the poll";
+    }
+    EXPECT_TRUE(poll_was_inside);
+    if (c.closes_the_sdk) {
+        EXPECT_EQ(kx_camera_open_sdk(), 0);  // for the fixture's close
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseWhilePolling,
+    testing::Values(Close_while_polling_case{"CameraClose", [](void* c) { return kx_camera_close_camera(c); }, false},
+                    Close_while_polling_case{"SdkClose", [](void*) { return kx_camera_close_sdk(); }, true}),
+    Case_name());

@@ -4,6 +4,7 @@
 
 #include "kx_module_interface.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -142,4 +143,90 @@ TEST_F(SimulatedStack, CommandsToACameraThatLeftFailWithDeviceDisconnected)
         EXPECT_STREQ(kx_camera_get_last_error(), "error - Device disconnected") << c.call;
     }
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+namespace {
+
+struct Poll_result {
+    int status = -1;
+    unsigned short* image = nullptr;
+};
+
+Poll_result poll_frame(void* camera)
+{
+    Poll_result p;
+    int frame_count = 0, metadata_size = 0;
+    unsigned char* metadata = nullptr;
+    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &frame_count, &metadata, &metadata_size);
+    return p;
+}
+
+}  // namespace
+
+// The camera leaves while frames wait in its slots: polls still take those
+// (and those it sent before, still on their way), then fail as its commands
+// do instead of waiting for frames that never come.
+TEST_F(SimulatedStack, PollsAfterTheCameraLeftTakeTheFramesInItsSlotsThenFail)
+{
+    constexpr int slots = 3;
+    Simulated_camera simulated(small_camera("GONE-ID", "GONE-SN"));
+    void* camera = plug_and_open(simulated, "GONE-SN");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, 20000), 0);
+    ASSERT_EQ(kx_camera_arm(camera, slots), 0) << kx_camera_get_last_error();
+    // The camera sends a frame (one unit) into each of the eight transfers the
+    // module keeps in flight, and the module issues one again only once it
+    // has taken the unit in it: after twenty frames every slot holds one.
+    ASSERT_TRUE(eventually([&] { return kx_sim_camera_frames_sent(simulated.camera) >= 20; }));
+    ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
+    int frames = 0;
+    Poll_result p;
+    while ((p = poll_frame(camera)).status == 0 && p.image && frames <= slots + 8)
+        ++frames;
+    EXPECT_GE(frames, slots);
+    EXPECT_EQ(p.status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(poll_frame(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_STREQ(kx_camera_get_last_error(), "error - Device disconnected");
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// An open whose command list fails leaves nothing open and writes no handle:
+// discovery lists the camera again, and the next open succeeds and streams.
+TEST_F(SimulatedStack, AnOpenThatFailsLeavesTheCameraToTheNextOpen)
+{
+    Simulated_camera simulated(small_camera("OPEN-FAULT-ID", "OPEN-FAULT-SN"));
+    ASSERT_TRUE(kx_sim_camera_plug(simulated.camera));
+    struct Fault {
+        const char* name;
+        std::function<int(kx_sim_camera*)> inject;
+        int status;
+    } faults[] = {
+        {"discover refused",
+         [](kx_sim_camera* c) { return kx_sim_camera_fail_command(c, "discover", "Command not found", 1); },
+         KX_CAMERA_FIRMWARE_COMMAND},
+        {"discover unanswered", [](kx_sim_camera* c) { return kx_sim_camera_ignore_command(c, "discover", 1); },
+         KX_ERROR_COMMUNICATION},
+    };
+    char serials[256] = {};
+    ASSERT_TRUE(eventually([&] {
+        return kx_camera_discover_available_cameras(serials, sizeof serials) == 0 &&
+               std::strstr(serials, "OPEN-FAULT-SN");
+    }));
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_TRUE(fault.inject(simulated.camera));
+        int untouched = 0;
+        void* failed = &untouched;
+        EXPECT_EQ(kx_camera_open_camera("OPEN-FAULT-SN", &failed), fault.status);
+        EXPECT_EQ(failed, &untouched);
+
+        void* camera = open("OPEN-FAULT-SN");
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();
+        EXPECT_TRUE(eventually([&] {
+            Poll_result p = poll_frame(camera);
+            return p.status == 0 && p.image;
+        }));
+        EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    }
 }
