@@ -7,6 +7,21 @@ function(kx_add_module name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
+# kx_add_threads_runtime(<target> <directory>)
+# A target, built by default, that puts the shared threads runtime in a
+# directory of modules. It does nothing beyond Windows, where the system
+# provides the threads runtime.
+function(kx_add_threads_runtime target directory)
+  if(NOT WIN32)
+    add_custom_target(${target})
+    return()
+  endif()
+  set(copy ${directory}/libwinpthread-1.dll)
+  add_custom_command(OUTPUT ${copy} COMMAND ${CMAKE_COMMAND} -E copy ${KX_THREADS_RUNTIME} ${copy}
+                     DEPENDS ${KX_THREADS_RUNTIME})
+  add_custom_target(${target} ALL DEPENDS ${copy})
+endfunction()
+
 # kx_avx2_sources(<source> ...)
 # Vector kernels, compiled for AVX2 and FMA and reached only on processors that
 # have them. mingw's GCC does not align the stack to 32 bytes, so vectors it

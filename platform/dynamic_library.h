@@ -24,7 +24,9 @@ std::string module_file_name(std::string_view base);
 // Loads a library. A path is loaded from its absolute form; a bare file name
 // resolves as on a Windows install: a module of that name already loaded, then
 // the directory of the module calling this, then the system search, which
-// never looks in the current directory. Null on failure.
+// never looks in the current directory. On Windows the library's own imports
+// come from its directory, the program's, the system's and those the program
+// added, never from the current directory or PATH. Null on failure.
 LibraryHandle load_library(const char* name);
 
 // Releases one load of a library. False when the platform refuses, including

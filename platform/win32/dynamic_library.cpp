@@ -15,6 +15,15 @@ namespace {
 // Internal linkage: its address always lies in the module this file is linked into.
 const char anchor = 0;
 
+// The library's own imports come from its folder, the program's folder, the
+// system folder and folders the program added (AddDllDirectory): never from
+// the current directory or PATH, where anyone may have put a library. The
+// flags require a fully qualified path.
+LibraryHandle load_absolute(const std::string& path)
+{
+    return LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
+
 }  // namespace
 
 LibraryHandle load_library(const char* name)
@@ -23,16 +32,15 @@ LibraryHandle load_library(const char* name)
         return nullptr;
     std::string_view text(name);
     if (text.find_first_of("\\/:") != std::string_view::npos) {
-        // The altered search order is defined for absolute paths only.
         std::string path = absolute_path(name);
-        return path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        return path.empty() ? nullptr : load_absolute(path);
     }
     if (!GetModuleHandleA(name)) {
         std::string beside = module_directory(this_module());
         if (!beside.empty()) {
             std::string path = join_path(beside, name);
             if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-                return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+                return load_absolute(path);
         }
     }
     // The system's search without the current directory, where anyone may
