@@ -111,7 +111,7 @@ int set_data(void* handle, const char* name, void* value, int size)
         return KX_OK;
     }
     if (n == "stop")
-        camera->slots.stop();
+        return stop(*camera, value, std::min(room(size), set_reply_limit));
     return forward(*camera, name, value, std::min(room(size), set_reply_limit));
 }
 
