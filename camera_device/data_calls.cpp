@@ -110,9 +110,10 @@ int set_data(void* handle, const char* name, void* value, int size)
         camera->announced_frame_bytes = bytes;
         return KX_OK;
     }
+    std::size_t reply_size = std::min(room(size), set_reply_limit);
     if (n == "stop")
-        return stop(*camera, value, std::min(room(size), set_reply_limit));
-    return forward(*camera, name, value, std::min(room(size), set_reply_limit));
+        return stop(*camera, value, reply_size);
+    return forward(*camera, name, value, reply_size);
 }
 
 int get_module_data(const char* name, void* out, int size)
