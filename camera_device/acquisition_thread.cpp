@@ -3,12 +3,20 @@
 #include "camera_device/frame_assembler.h"
 #include "camera_device/module_log.h"
 #include "camera_device/transport.h"
-#include "platform/event.h"
 
 namespace camera_device {
 
+namespace {
+
+// How long the stream must stay quiet after "stop" before the stopped run is
+// taken to be over; reads wait no longer, so that a stop is seen in time.
+constexpr std::uint32_t quiet_ms = 100;
+
+}  // namespace
+
 // Reads the DATA stream unit by unit until a read fails (the device was
-// closed or left the bus); a frame being gathered then is dropped.
+// closed or left the bus); a frame being gathered then is dropped. After a
+// stop the units are discarded until the stream has been quiet.
 void acq_function(std::uint64_t argument)
 {
     auto& camera = *reinterpret_cast<t_camera*>(argument);
@@ -16,18 +24,29 @@ void acq_function(std::uint64_t argument)
     Frame_assembler assembler;
     Unit unit(camera.unit.data(), unit_words);
     std::optional<Frame_run> run;  // the run of the frame being gathered, fixed at its start
-    while (t && t->dev_read(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes), camera.unit.data(),
-                            platform::infinite_wait)) {
-        if (Frame_assembler::starts_frame(unit)) {
-            auto block = read_metadata_block(unit);
-            run = block ? camera.slots.frame_started(block->frame_count) : std::nullopt;
+    while (t) {
+        Stream_drain::Read read = camera.drain.begin_read();
+        int sent = t->dev_read_counted(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes),
+                                       camera.unit.data(), quiet_ms);
+        if (sent == T_DEV_READ_TIMED_OUT) {
+            camera.drain.quiet(read);
+            continue;
         }
-        auto frame = assembler.feed(unit, run ? std::optional(run->geometry) : std::nullopt);
+        if (sent < 0)
+            break;
+        if (read.discards) {
+            assembler.drop();
+            continue;
+        }
+        if (Frame_assembler::starts_frame(unit))
+            run = camera.slots.frame_started();
+        auto geometry = run ? std::optional(run->geometry) : std::nullopt;
+        auto frame = assembler.feed(unit, static_cast<std::size_t>(sent), geometry);
         if (frame)
             camera.slots.deliver(*run, *frame);
     }
     MODULE_LOG("acq_function() - drv->read() failed\n");
-    camera.acquiring = false;
+    camera.drain.run_ended();
     // A camera that left sends no frame any more: polls must not wait for one.
     // A device being closed (which ended the read) is not asked.
     platform::Gate_call asking(camera.calls);

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 namespace camera_device {
 
 namespace {
+
+// How long the camera may go on sending after "stop" before an arm gives up waiting.
+constexpr std::chrono::milliseconds drain_limit{5000};
 
 // Reads a camera setting as a decimal integer; a failed exchange or a reply
 // that is no number keeps the earlier value.
@@ -34,6 +38,12 @@ void read_setting(t_camera& camera, const char* name, int& value)
 // frames by another size than they were cut with: its arm is refused.
 int arm(t_camera& camera, void* buffer, int size)
 {
+    // Nothing of a stopped run may be taken for one of this run.
+    if (!camera.drain.wait_drained(drain_limit)) {
+        MODULE_LOG("arm() - the camera closes, or its stream went on for %lld ms after stop\n",
+                   static_cast<long long>(drain_limit.count()));
+        return KX_ERROR_SET_DATA;
+    }
     read_setting(camera, "nframes", camera.frames);
     read_setting(camera, "pixel_bit_depth", camera.bit_depth);
     read_setting(camera, "image_width", camera.width);
@@ -55,14 +65,24 @@ int arm(t_camera& camera, void* buffer, int size)
                    static_cast<unsigned long long>(layout.pitch), camera.width, camera.height);
         return KX_ERROR_SET_DATA;
     }
-    if (!camera.acquiring.exchange(true) &&
+    if (camera.drain.post_run() &&
         !t_thread_execute(camera.worker, acq_function, reinterpret_cast<std::uint64_t>(&camera))) {
-        camera.acquiring = false;
+        camera.drain.run_ended();
         camera.slots.retire();
         MODULE_LOG("arm() - t_thread_execute() failed\n");
         return KX_ERROR_SET_DATA;
     }
     return exchange_status(camera, camera_send_command(camera, "arm", 4, buffer, reply_bytes));
+}
+
+// The drain begins once the camera has answered (or failed to): only then
+// does a quiet stream mean that nothing of the run is on its way.
+int stop(t_camera& camera, void* reply, std::size_t reply_size)
+{
+    camera.slots.stop();
+    int status = exchange_status(camera, camera_send_command(camera, "stop", 5, reply, reply_size));
+    camera.drain.stopped();
+    return status;
 }
 
 }  // namespace camera_device

@@ -99,6 +99,7 @@ int destroy(void* handle)
     // Callers still inside a data call (one may wait for a frame) leave before anything goes.
     camera->calls.close();
     camera->slots.close();
+    camera->drain.close();
     camera->calls.wait_for_calls();
     close_transport_device(*t, camera->device);
     stop_worker(camera->worker);

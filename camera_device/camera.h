@@ -8,6 +8,7 @@
 
 #include "camera_device/command_channel.h"
 #include "camera_device/frame_slots.h"
+#include "camera_device/stream_drain.h"
 #include "camera_device/stream_format.h"
 #include "kx_usb_transport.h"
 #include "platform/call_gate.h"
@@ -27,7 +28,7 @@ struct t_camera {
     camera_device::Owed_replies owed_replies;
     std::vector<std::uint16_t> unit = std::vector<std::uint16_t>(camera_device::unit_words);  // DATA unit
     camera_device::Frame_slots slots;
-    std::atomic<bool> acquiring{false};  // an acquisition run is posted or running
+    camera_device::Stream_drain drain;  // the boundary between a stopped run and the next
     std::atomic<int> poll_timeout_ms{100};
     std::atomic<bool> metadata{false};
     std::atomic<int> announced_frame_bytes{0};  // the caller's "dev_bytes_per_frame"
@@ -49,6 +50,8 @@ int close_device(void* camera);
 // Arms the camera with the caller's buffer (Acquisition_buffer); 0, or
 // KX_ERROR_SET_DATA when the buffer holds no frame slot or acquisition cannot start.
 int arm(t_camera& camera, void* buffer, int size);
+// Stops acquisition: frames are no longer taken, and the camera is told "stop".
+int stop(t_camera& camera, void* reply, std::size_t reply_size);
 // The acquisition thread's body, posted to the camera's worker.
 void acq_function(std::uint64_t camera);
 

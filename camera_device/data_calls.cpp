@@ -39,7 +39,7 @@ int forward(t_camera& camera, const char* name, void* reply, std::size_t reply_s
 
 // The camera left the bus and its acquisition has read the last frame sent
 // before: no frame comes any more, and a poll fails as a command does.
-bool stream_gone(t_camera& camera) { return !camera.acquiring && !camera_on_bus(camera); }
+bool stream_gone(t_camera& camera) { return !camera.drain.running() && !camera_on_bus(camera); }
 
 // Null camera, no transport or null name: 1.
 int check_call(const t_camera* camera, const char* name)
@@ -116,9 +116,10 @@ int set_data(void* handle, const char* name, void* value, int size)
         camera->announced_frame_bytes = bytes;
         return KX_OK;
     }
+    std::size_t reply_size = std::min(room(size), set_reply_limit);
     if (n == "stop")
-        camera->slots.stop();
-    return forward(*camera, name, value, std::min(room(size), set_reply_limit));
+        return stop(*camera, value, reply_size);
+    return forward(*camera, name, value, reply_size);
 }
 
 int get_module_data(const char* name, void* out, int size)

@@ -21,16 +21,20 @@ const std::uint16_t* unit_data(Unit unit) { return unit.data() + 2; }
 
 bool Frame_assembler::starts_frame(Unit unit) { return unit_word32(unit, 0) == frame_start_prefix; }
 
-std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, const std::optional<Frame_geometry>& geometry)
+std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, std::size_t sent,
+                                                    const std::optional<Frame_geometry>& geometry)
 {
     if (starts_frame(unit)) {
         // A new start ends any frame being gathered, complete or not.
         assembling_ = false;
         auto block = read_metadata_block(unit);
-        if (!block || !geometry || geometry->pixel_count() == 0)
+        if (!block || !geometry || geometry->pixel_count() == 0 || !start(unit, sent, *geometry, *block))
             return std::nullopt;
-        start(unit, *geometry, *block);
     } else if (assembling_) {
+        if (sent < bytes_needed(0)) {
+            assembling_ = false;
+            return std::nullopt;
+        }
         ++units_seen_;
         if (block_.packed)
             take_packed(unit_data(unit), unit_data_words);
@@ -45,8 +49,19 @@ std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, const std::optio
     return finish();
 }
 
-void Frame_assembler::start(Unit unit, const Frame_geometry& geometry, const Metadata_block& block)
+// The prefix, the block when the unit starts the frame, and the image words
+// still to come that the unit has room for.
+std::size_t Frame_assembler::bytes_needed(std::size_t block_bytes) const
 {
+    std::uint64_t words = std::min<std::uint64_t>((unit_data_bytes - block_bytes) / 2, stream_words_left_);
+    return 4 + block_bytes + 2 * static_cast<std::size_t>(words);
+}
+
+bool Frame_assembler::start(Unit unit, std::size_t sent, const Frame_geometry& geometry, const Metadata_block& block)
+{
+    stream_words_left_ = image_words(geometry, block.packed);
+    if (sent < bytes_needed(block.bytes))
+        return false;
     geometry_ = geometry;
     block_ = block;
     std::uint64_t stream_bytes = block.bytes + 2 * image_words(geometry, block.packed);
@@ -55,7 +70,6 @@ void Frame_assembler::start(Unit unit, const Frame_geometry& geometry, const Met
     frame_.resize((block.bytes + geometry.frame_bytes()) / 2);
     std::memcpy(frame_.data(), unit_data(unit), block.bytes);
     pixels_written_ = 0;
-    stream_words_left_ = image_words(geometry, block.packed);
     carried_ = 0;
     assembling_ = true;
 
@@ -65,6 +79,7 @@ void Frame_assembler::start(Unit unit, const Frame_geometry& geometry, const Met
         take_packed(first_pixels, words_behind_block);
     else
         take_pixels(first_pixels, words_behind_block);
+    return true;
 }
 
 void Frame_assembler::take_pixels(const std::uint16_t* words, std::uint64_t count)

@@ -33,13 +33,19 @@ class Frame_assembler {
 public:
     // Whether a unit starts a frame: only then is the armed geometry needed.
     static bool starts_frame(Unit unit);
-    // Takes one unit. geometry is the armed frame geometry, used when the unit
-    // starts a frame (none: not armed, the frame start is then ignored).
-    // Answers the frame this unit completes; it stays valid until the next call.
-    std::optional<Assembled_frame> feed(Unit unit, const std::optional<Frame_geometry>& geometry);
+    // Takes one unit, of which the device sent the first `sent` bytes (it may
+    // end a transfer short). geometry is the armed frame geometry, used when
+    // the unit starts a frame (none: not armed, the frame start is then
+    // ignored). A unit short of the bytes its frame needs from it loses the
+    // frame: the stream is ignored up to the next frame start. Answers the
+    // frame this unit completes; it stays valid until the next call.
+    std::optional<Assembled_frame> feed(Unit unit, std::size_t sent, const std::optional<Frame_geometry>& geometry);
+    // Forgets the frame being gathered.
+    void drop() { assembling_ = false; }
 
 private:
-    void start(Unit unit, const Frame_geometry& geometry, const Metadata_block& block);
+    bool start(Unit unit, std::size_t sent, const Frame_geometry& geometry, const Metadata_block& block);
+    std::size_t bytes_needed(std::size_t block_bytes) const;
     void take_pixels(const std::uint16_t* words, std::uint64_t count);
     void take_packed(const std::uint16_t* words, std::uint64_t count);
     void put_pixels(const std::uint16_t* group_words, std::uint64_t groups);

@@ -72,7 +72,6 @@ bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry,
         set->run = ++runs_;
         set_ = std::move(set);
         accepting_ = true;
-        run_begun_ = false;
     }
     armed_.set();
     return true;
@@ -116,14 +115,11 @@ void Frame_slots::camera_left()
     stop();
 }
 
-std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
+std::optional<Frame_run> Frame_slots::frame_started()
 {
     std::lock_guard lock(mutex_);
-    bool begins_run = !frame_count || !last_count_ || *frame_count <= *last_count_;
-    last_count_ = frame_count;
-    if (!accepting_ || (!run_begun_ && !begins_run))
+    if (!accepting_)
         return std::nullopt;
-    run_begun_ = true;
     return Frame_run{set_->geometry, set_->run};
 }
 

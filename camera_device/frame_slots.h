@@ -61,11 +61,9 @@ public:
     // after a later arm. Frames already ready can still be taken.
     void camera_left();
 
-    // A frame starts in the stream with the camera's count (none: its block
-    // has none). Answers its run when the slots take it: the camera counts
-    // each run from 1, so after an arm frames whose count goes on from the
-    // last one read are the stopped run's, still in flight, and are refused.
-    std::optional<Frame_run> frame_started(std::optional<std::uint32_t> frame_count);
+    // A frame starts in the stream: its run, when the slots take frames.
+    // Nothing of a stopped run is read after the next arm (Stream_drain).
+    std::optional<Frame_run> frame_started();
     // Copies a frame of run into a free slot (waiting up to 10 ms for one) and
     // makes it ready. False when the frame is dropped, or its run has ended.
     bool deliver(const Frame_run& run, const Assembled_frame& frame);
@@ -84,12 +82,10 @@ private:
     std::shared_ptr<Slot_set> slot_set() const;
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
-    // Guards set_, accepting_, taken_, run_begun_ and last_count_; held across a frame's copy into its slot.
+    // Guards set_, accepting_ and taken_; held across a frame's copy into its slot.
     mutable std::mutex mutex_;
     std::shared_ptr<Slot_set> set_;
     bool accepting_ = false;
-    bool run_begun_ = false;                      // a frame of the present run has been taken
-    std::optional<std::uint32_t> last_count_;     // the count of the last frame start read
     std::uint64_t runs_ = 0;
     // The slot each caller thread took last: its own until its next take, so
     // that one caller's take never gives back a slot another one still reads.

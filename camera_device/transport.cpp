@@ -28,7 +28,8 @@ bool bind_required(Transport& t)
            bind(t.library, t.driver_device_create_path, "t_driver_device_create_path") &&
            bind(t.library, t.driver_device_destroy, "t_driver_device_destroy") &&
            bind(t.library, t.dev_open, "t_dev_open") && bind(t.library, t.dev_close, "t_dev_close") &&
-           bind(t.library, t.dev_read, "t_dev_read") && bind(t.library, t.dev_read_poll, "t_dev_read_poll") &&
+           bind(t.library, t.dev_read_counted, "t_dev_read_counted") &&
+           bind(t.library, t.dev_read_poll, "t_dev_read_poll") &&
            bind(t.library, t.dev_write, "t_dev_write") &&
            bind(t.library, t.dev_ioctl, "t_dev_ioctl");
 }

@@ -5,6 +5,7 @@
 
 #include "kx_usb_transport.h"
 #include "camera_device/usb_ids.h"
+#include "usb_driver/read_counted.h"
 #include "platform/dynamic_library.h"
 
 namespace camera_device {
@@ -22,7 +23,7 @@ struct Transport {
     decltype(&t_driver_device_destroy) driver_device_destroy = nullptr;
     decltype(&t_dev_open) dev_open = nullptr;
     decltype(&t_dev_close) dev_close = nullptr;
-    decltype(&t_dev_read) dev_read = nullptr;
+    decltype(&t_dev_read_counted) dev_read_counted = nullptr;  // the DATA stream: what each unit holds counts
     decltype(&t_dev_read_poll) dev_read_poll = nullptr;  // replies to commands, with a time-out
     decltype(&t_dev_write) dev_write = nullptr;
     decltype(&t_dev_ioctl) dev_ioctl = nullptr;

@@ -44,9 +44,11 @@ enum { T_DRIVER_CONFIG_VENDOR_ID = 1, T_DRIVER_CONFIG_PRODUCT_ID = 2 };
 /* Longest device interface path, terminator excluded. */
 #define T_DEV_MAX_PATH 255
 
-/* One more export, t_driver_set_backend (C++, usb_driver/driver_backend.h),
- * replaces the kernel driver for the whole process; the simulated USB bus
- * installs itself through it. */
+/* Two more exports: t_driver_set_backend (C++, usb_driver/driver_backend.h)
+ * replaces the kernel driver for the whole process, and the simulated USB bus
+ * installs itself through it; t_dev_read_counted (usb_driver/read_counted.h)
+ * reads as t_dev_read does and tells how many bytes the device sent, for the
+ * camera device module's DATA stream. */
 
 /* Driver front. */
 KX_EXPORT int t_driver_config(int type, int ignored, const uint32_t* value);

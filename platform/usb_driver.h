@@ -80,7 +80,9 @@ struct Usb_driver {
     // Starts a request. True: it is under way and its event will be set when it
     // ends. False: refused, nothing is under way.
     bool (*submit)(Usb_device* device, Usb_request& request);
-    // How a submitted request stands; bytes is set when it has ended.
+    // How a submitted request stands; once it has succeeded, bytes is what the
+    // driver returned in the buffer, the header included (a device may end a
+    // bulk transfer short of its buffer length).
     Usb_outcome (*result)(Usb_device* device, Usb_request& request, std::uint32_t& bytes);
     // Ends a request that is under way (it fails) and returns once it has ended;
     // nothing for one that already has, or that the driver refused. May run

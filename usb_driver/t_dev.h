@@ -28,6 +28,7 @@ struct Transfer {
     platform::Event event;
     platform::Usb_request request;
     std::atomic<bool> in_flight{false};  // submitted, and its end not yet seen
+    std::uint32_t received = 0;          // payload bytes the device sent, once it succeeded
 
     platform::Usb_transfer_header& header() { return *reinterpret_cast<platform::Usb_transfer_header*>(this + 1); }
     std::uint8_t* payload() { return reinterpret_cast<std::uint8_t*>(this + 1) + platform::usb_transfer_header_size; }

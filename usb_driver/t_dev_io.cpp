@@ -1,6 +1,8 @@
 // Reads and writes on a device's channels.
 #include "usb_driver/t_dev.h"
 
+#include "usb_driver/read_counted.h"
+
 #include "usb_driver/usb_print.h"
 
 #include <algorithm>
@@ -60,6 +62,12 @@ bool length_fits(const Channel& channel, int length, const char* function)
     return false;
 }
 
+// What a read of an ended transfer answers: the payload bytes received, or a failure.
+int read_result(Transfer& transfer, Transfer_end end)
+{
+    return end == Transfer_end::succeeded ? static_cast<int>(transfer.received) : T_DEV_READ_FAILED;
+}
+
 // One unit of an asynchronous channel, oldest request first. A read that timed
 // out leaves its transfer as the channel's active one, still in flight, so the
 // next read takes that unit and none is lost or issued twice.
@@ -71,17 +79,19 @@ int read_queued(t_dev& dev, Channel& channel, int length, void* buffer, std::uin
         std::uint32_t wait = channel.pump_stopped ? 0 : milliseconds;
         entry = as_entry(t_dequeue_wait(channel.active_queue, wait));
         if (!entry || !entry->transfer)
-            return 0;
+            return channel.pump_stopped || dev.closing ? T_DEV_READ_FAILED : T_DEV_READ_TIMED_OUT;
         channel.active.store(entry);
     }
-    Transfer_end end = transfer_wait(dev, *entry->transfer, milliseconds);
+    Transfer& transfer = *entry->transfer;
+    Transfer_end end = transfer_wait(dev, transfer, milliseconds);
     if (end == Transfer_end::timed_out)
-        return 0;
+        return T_DEV_READ_TIMED_OUT;
     if (end == Transfer_end::succeeded)
-        copy_out(channel, *entry->transfer, length, buffer);
+        copy_out(channel, transfer, length, buffer);
+    int result = read_result(transfer, end);
     channel.active.store(nullptr);
     t_enqueue(channel.free_queue, as_key(entry));
-    return end == Transfer_end::succeeded ? 1 : 0;
+    return result;
 }
 
 // Takes a free transfer of a synchronous channel and issues an IN request on
@@ -111,10 +121,11 @@ int finish_sync_read(Channel& channel, Transfer_entry& entry, Transfer_end end, 
         copy_out(channel, transfer, length, buffer);
     else
         print(error_line, 1u);
+    int result = read_result(transfer, end);
     std::memset(transfer.payload(), 0, transfer.payload_length);
     channel.active.store(nullptr);
     t_enqueue(channel.free_queue, as_key(&entry));
-    return end == Transfer_end::succeeded ? 1 : 0;
+    return result;
 }
 
 int read_sync(t_dev& dev, Channel& channel, int length, void* buffer, std::uint32_t milliseconds)
@@ -122,7 +133,7 @@ int read_sync(t_dev& dev, Channel& channel, int length, void* buffer, std::uint3
     Transfer_entry* entry = issue_sync_read(dev, channel, "[USB DLL] - t_dev_read() - t_dequeue() returned 0\n",
                                             "[USB DLL] - t_dev_read() - error_code:%d (0x%08x)\n");
     if (!entry)
-        return 0;
+        return T_DEV_READ_FAILED;
     Transfer_end end = wait_to_end(dev, *entry->transfer, milliseconds);
     return finish_sync_read(channel, *entry, end, length, buffer, "t_dev_read() - error:0x%08x\n");
 }
@@ -136,30 +147,38 @@ int read_poll(t_dev& dev, Channel& channel, void* buffer, std::uint32_t millisec
         entry = issue_sync_read(dev, channel, "[USB DLL] - t_dev_read_poll() - t_dequeue() returned 0\n",
                                 "[USB DLL] - t_dev_read() - DeviceIoControl() error_code:%d (0x%08x)\n");
     if (!entry)
-        return 0;
+        return T_DEV_READ_FAILED;
     print("[USB DLL] - t_dev_read_poll() - transfer: 0x%08x\n",
           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(entry)));
     Transfer_end end = transfer_wait(dev, *entry->transfer, milliseconds);
     if (end == Transfer_end::timed_out)
-        return 0;
+        return T_DEV_READ_TIMED_OUT;
     return finish_sync_read(channel, *entry, end, channel.read_length, buffer,
                             "[USB DLL] - t_dev_read() - error:0x%08x\n");
 }
+
+// The entry points' answer: 1 for a transfer read, 0 for anything else.
+int read_answer(int result) { return result >= 0 ? 1 : 0; }
 
 }  // namespace
 
 }  // namespace usb
 
-int t_dev_read(t_dev* dev, int channel_index, int length, void* buffer, std::uint32_t milliseconds)
+int t_dev_read_counted(t_dev* dev, int channel_index, int length, void* buffer, std::uint32_t milliseconds)
 {
     usb::Channel* channel = usb::channel_of(dev, channel_index);
     if (!channel || !buffer || !usb::length_fits(*channel, length, "t_dev_read"))
-        return 0;
+        return T_DEV_READ_FAILED;
     platform::Gate_call call(dev->calls);
     if (!call || !channel->free_queue)
-        return 0;
+        return T_DEV_READ_FAILED;
     return channel->async() ? usb::read_queued(*dev, *channel, length, buffer, milliseconds)
                             : usb::read_sync(*dev, *channel, length, buffer, milliseconds);
+}
+
+int t_dev_read(t_dev* dev, int channel_index, int length, void* buffer, std::uint32_t milliseconds)
+{
+    return usb::read_answer(t_dev_read_counted(dev, channel_index, length, buffer, milliseconds));
 }
 
 int t_dev_read_poll(t_dev* dev, int channel_index, int, void* buffer, std::uint32_t milliseconds)
@@ -171,7 +190,7 @@ int t_dev_read_poll(t_dev* dev, int channel_index, int, void* buffer, std::uint3
     platform::Gate_call call(dev->calls);
     if (!call || !channel->free_queue)
         return 0;
-    return usb::read_poll(*dev, *channel, buffer, milliseconds);
+    return usb::read_answer(usb::read_poll(*dev, *channel, buffer, milliseconds));
 }
 
 int t_dev_write(t_dev* dev, int channel_index, int length, const void* buffer)

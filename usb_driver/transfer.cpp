@@ -2,6 +2,7 @@
 
 #include "usb_driver/page_block.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace usb {
@@ -43,6 +44,19 @@ bool transfer_issue(t_dev& dev, Transfer& transfer, std::uint8_t endpoint_addres
     return true;
 }
 
+namespace {
+
+// The driver counts the whole buffer it returns, header included; a device may
+// end a transfer short of the payload.
+std::uint32_t payload_received(const Transfer& transfer, std::uint32_t bytes)
+{
+    if (bytes <= platform::usb_transfer_header_size)
+        return 0;
+    return std::min(bytes - platform::usb_transfer_header_size, transfer.payload_length);
+}
+
+}  // namespace
+
 Transfer_end transfer_wait(t_dev& dev, Transfer& transfer, std::uint32_t milliseconds)
 {
     using clock = std::chrono::steady_clock;
@@ -58,7 +72,10 @@ Transfer_end transfer_wait(t_dev& dev, Transfer& transfer, std::uint32_t millise
         platform::Usb_outcome outcome = dev.driver->result(dev.handle, transfer.request, bytes);
         if (outcome != platform::Usb_outcome::pending) {
             transfer.in_flight.store(false);
-            return outcome == platform::Usb_outcome::succeeded ? Transfer_end::succeeded : Transfer_end::failed;
+            if (outcome != platform::Usb_outcome::succeeded)
+                return Transfer_end::failed;
+            transfer.received = payload_received(transfer, bytes);
+            return Transfer_end::succeeded;
         }
         if (!signalled && milliseconds != platform::infinite_wait && clock::now() >= deadline)
             return Transfer_end::timed_out;

@@ -40,6 +40,7 @@ void Sim_camera::unplugged() {
         armed_ = false;
         frames_left_ = 0;
         buffered_.clear();
+        in_transit_.clear();
         frame_.reset();
         withheld_replies_.clear();  // a camera off the bus has no replies left to send
     }
@@ -66,9 +67,10 @@ std::optional<std::vector<std::uint8_t>> Sim_camera::command(std::span<const std
         fault = take_fault(command.word);
         if (fault && fault->kind == Fault_kind::ignored) return std::nullopt;
         const bool was_sending = frames_left_ != 0;
+        const std::size_t in_transit = in_transit_.size();
         const std::string answered =
             fault && fault->kind == Fault_kind::error_reply ? fault->reply : answer(command);
-        wake = !was_sending && frames_left_ != 0;
+        wake = (!was_sending && frames_left_ != 0) || in_transit_.size() > in_transit;
         reply.assign(answered.begin(), answered.end());
         reply.push_back(0);
         // A reply never overtakes one kept back.
@@ -109,12 +111,19 @@ std::string Sim_camera::answer(const Command_text& command) {
     } else if (command.word == "start") {
         if (armed_) start_burst();
     } else {
-        capture_due_frames();
-        armed_ = false;
-        frames_left_ = 0;
-        buffered_.clear();
+        stop_acquisition();
     }
     return std::string(reply::success);
+}
+
+void Sim_camera::stop_acquisition() {
+    capture_due_frames();
+    const std::size_t in_transit = std::exchange(transit_at_next_stop_, 0);
+    for (std::size_t k = 0; armed_ && k < in_transit; ++k) in_transit_.emplace_back(pixels_, ++frame_count_);
+    next_transit_at_ = clock_() + transit_apart_;
+    armed_ = false;
+    frames_left_ = 0;
+    buffered_.clear();
 }
 
 void Sim_camera::start_burst() {
@@ -135,12 +144,18 @@ Data_answer Sim_camera::next_data(std::span<std::uint8_t> unit) {
         answer.leave_bus = true;
         return answer;
     }
-    frame_->units.fill(frame_->next++, unit);
+    const std::size_t k = frame_->next++;
+    frame_->units.fill(k, unit);
+    answer.bytes = data_unit_size;
+    if (frame_->cut && frame_->cut->unit == k) {
+        // A transfer ended short carries nothing behind its bytes.
+        answer.bytes = frame_->cut->bytes;
+        std::fill(unit.begin() + static_cast<std::ptrdiff_t>(answer.bytes), unit.end(), std::uint8_t{0});
+    }
     if (frame_->next == frame_->last) {
         if (frame_->last == frame_->units.unit_count()) ++sent_;
         frame_.reset();
     }
-    answer.bytes = data_unit_size;
     return answer;
 }
 
@@ -165,6 +180,7 @@ void Sim_camera::capture_due_frames() {
 
 // Begins the next frame when there is one; otherwise says when to ask again.
 bool Sim_camera::next_frame_ready(Data_answer& wait) {
+    if (!in_transit_.empty()) return transit_frame_ready(wait);
     if (paced()) {
         if (buffered_.empty()) {
             if (frames_left_ != 0) wait.retry_at = next_frame_at_;
@@ -180,11 +196,26 @@ bool Sim_camera::next_frame_ready(Data_answer& wait) {
     return true;
 }
 
+// A stopped run's frames go out first, each in its turn.
+bool Sim_camera::transit_frame_ready(Data_answer& wait) {
+    const auto now = clock_();
+    if (now < next_transit_at_) {
+        wait.retry_at = next_transit_at_;
+        return false;
+    }
+    const std::size_t units = in_transit_.front().unit_count();
+    frame_.emplace(Frame_in_flight{std::move(in_transit_.front()), 0, units, {}, {}});
+    in_transit_.pop_front();
+    next_transit_at_ = now + transit_apart_;
+    return true;
+}
+
 void Sim_camera::start_frame(std::uint32_t frame_count) {
     const Frame_faults faults = std::exchange(next_frame_faults_, {});
     Frame_units units(pixels_, frame_count, faults.damage);
     const std::size_t last = std::min(units.unit_count(), faults.units_sent.value_or(units.unit_count()));
-    frame_.emplace(Frame_in_flight{std::move(units), 0, std::max<std::size_t>(last, 1), faults.leave_bus_at});
+    frame_.emplace(
+        Frame_in_flight{std::move(units), 0, std::max<std::size_t>(last, 1), faults.leave_bus_at, faults.cut});
 }
 
 void Sim_camera::wake_reader() {
@@ -252,6 +283,17 @@ void Sim_camera::truncate_next_frame(std::size_t units) {
 void Sim_camera::leave_bus_in_next_frame(std::size_t unit) {
     std::lock_guard lock(mutex_);
     next_frame_faults_.leave_bus_at = unit;
+}
+
+void Sim_camera::cut_unit_in_next_frame(std::size_t unit, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    next_frame_faults_.cut = Cut_unit{unit, std::clamp<std::size_t>(bytes, 1, data_unit_size)};
+}
+
+void Sim_camera::keep_in_transit_at_next_stop(std::size_t frames, std::chrono::steady_clock::duration apart) {
+    std::lock_guard lock(mutex_);
+    transit_at_next_stop_ = frames;
+    transit_apart_ = apart;
 }
 
 }  // namespace sim

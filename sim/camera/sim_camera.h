@@ -10,7 +10,9 @@
 // frames are captured on the camera's own clock and wait in its on-board
 // buffer (the frame being sent included) until they go out; a frame that finds
 // the buffer full is dropped and counted, and the next frame the reader gets
-// shows the gap in FCNT. "stop" discards the frames not yet begun. Vendor
+// shows the gap in FCNT. "stop" discards the frames not yet begun, unless a
+// fault leaves some in transit: those go out after it, before any frame of
+// the next "arm". Vendor
 // control requests to the device are accepted, requests for data stall.
 //
 // Thread-safe: the bus calls in from its threads, tests inject faults and read
@@ -59,7 +61,7 @@ public:
     std::vector<std::string> commands_received() const;
     // Frames dropped because the on-board buffer was full, since creation.
     std::uint64_t dropped_frames();
-    // Frames sent whole (a truncated one is not), since creation.
+    // Frames sent to their last unit (a truncated one is not), since creation.
     std::uint64_t frames_sent() const;
 
     // Faults. The next `times` commands whose first word is `word` get `reply` instead of an answer.
@@ -79,18 +81,30 @@ public:
     void damage_next_frame(Frame_damage damage);
     void truncate_next_frame(std::size_t units);
     void leave_bus_in_next_frame(std::size_t unit);
+    // Unit `unit` of the next frame to start goes out as a transfer ended after
+    // `bytes` bytes (at least 1: a transfer of none is no transfer).
+    void cut_unit_in_next_frame(std::size_t unit, std::size_t bytes);
+    // The next "stop" of an armed camera leaves `frames` more frames of its run
+    // in transit: they go out after it, one every `apart`, counting on from the run's.
+    void keep_in_transit_at_next_stop(std::size_t frames, std::chrono::steady_clock::duration apart);
 
 private:
+    struct Cut_unit {
+        std::size_t unit;
+        std::size_t bytes;
+    };
     struct Frame_faults {
         Frame_damage damage = Frame_damage::none;
         std::optional<std::size_t> units_sent;
         std::optional<std::size_t> leave_bus_at;
+        std::optional<Cut_unit> cut;
     };
     struct Frame_in_flight {
         Frame_units units;
         std::size_t next = 0;
         std::size_t last;  // units sent before the frame ends
         std::optional<std::size_t> leave_bus_at;
+        std::optional<Cut_unit> cut;
     };
     enum class Fault_kind { error_reply, withheld_reply, ignored };
     struct Command_fault {
@@ -108,7 +122,9 @@ private:
     bool paced() const { return frame_period_ != std::chrono::steady_clock::duration{}; }
     void capture_due_frames();
     bool next_frame_ready(Data_answer& wait);
+    bool transit_frame_ready(Data_answer& wait);
     void start_frame(std::uint32_t frame_count);
+    void stop_acquisition();
 
     void wake_reader();
 
@@ -132,6 +148,10 @@ private:
     std::uint32_t frame_count_ = 0;  // the last frame captured
     std::chrono::steady_clock::time_point next_frame_at_;  // paced: when the next frame is captured
     std::deque<std::uint32_t> buffered_;  // paced: frames captured and not yet begun
+    std::size_t transit_at_next_stop_ = 0;
+    std::chrono::steady_clock::duration transit_apart_{};
+    std::deque<Frame_units> in_transit_;  // frames of a stopped run still to go out
+    std::chrono::steady_clock::time_point next_transit_at_;
     std::uint64_t dropped_ = 0;
     std::uint64_t sent_ = 0;
     std::optional<Frame_in_flight> frame_;

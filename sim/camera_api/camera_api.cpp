@@ -6,6 +6,7 @@
 #include "sim/usb_bus/usb_bus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -278,5 +279,22 @@ int kx_sim_camera_unplug_in_next_frame(kx_sim_camera* camera, int unit)
     if (!camera || unit < 0)
         return 0;
     camera->model->leave_bus_in_next_frame(static_cast<std::size_t>(unit));
+    return 1;
+}
+
+int kx_sim_camera_cut_unit_in_next_frame(kx_sim_camera* camera, int unit, int bytes)
+{
+    if (!camera || unit < 0 || bytes < 1 || static_cast<std::size_t>(bytes) >= sim::data_unit_size)
+        return 0;
+    camera->model->cut_unit_in_next_frame(static_cast<std::size_t>(unit), static_cast<std::size_t>(bytes));
+    return 1;
+}
+
+int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames, int milliseconds_apart)
+{
+    if (!camera || frames < 1 || milliseconds_apart < 0)
+        return 0;
+    camera->model->keep_in_transit_at_next_stop(static_cast<std::size_t>(frames),
+                                                std::chrono::milliseconds(milliseconds_apart));
     return 1;
 }

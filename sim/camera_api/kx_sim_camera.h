@@ -52,8 +52,8 @@ KX_EXPORT int kx_sim_camera_path(kx_sim_camera* camera, char* buffer, int size);
 /* Frames a camera with a frame rate dropped since creation because its
  * on-board buffer was full (the reader fell behind); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
-/* Frames the camera has sent whole (their last unit gone out) since creation;
- * -1 for no camera. */
+/* Frames the camera has sent to their last unit since creation (a truncated
+ * one is not counted; one with a cut unit is); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_frames_sent(kx_sim_camera* camera);
 
 /* Commands received since creation, oldest first. command_at copies one
@@ -89,6 +89,14 @@ KX_EXPORT int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage)
 KX_EXPORT int kx_sim_camera_truncate_next_frame(kx_sim_camera* camera, int units);
 /* The camera leaves the bus when its next frame reaches unit unit (an unplug in the middle of a frame). */
 KX_EXPORT int kx_sim_camera_unplug_in_next_frame(kx_sim_camera* camera, int unit);
+/* Unit unit (0: the first) of the next frame goes out as a transfer the camera
+ * ends short, after bytes bytes (1 to 16383); the units after it go out whole. */
+KX_EXPORT int kx_sim_camera_cut_unit_in_next_frame(kx_sim_camera* camera, int unit, int bytes);
+/* The next "stop" of an armed camera is answered at once, but frames more frames
+ * of the stopped run, counting on from its last, are still in transit: they go
+ * out after it, one every milliseconds_apart (the first one that long after
+ * the stop), before any frame of the next "arm". */
+KX_EXPORT int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames, int milliseconds_apart);
 
 #ifdef __cplusplus
 }

@@ -374,8 +374,7 @@ void Sim_device::perform(Lock& lock, const Work& work)
         auto answered = behaviour_->control(setup, data);
         lock.lock();
         bool delivered = generation == generation_ && answered && *answered <= header.length;
-        complete(request, delivered,
-                 delivered ? platform::usb_transfer_header_size + static_cast<std::uint32_t>(*answered) : 0);
+        complete(request, delivered, delivered ? static_cast<std::uint32_t>(*answered) : 0);
     }
     in_service_ = nullptr;
     behaviour_busy_ = false;
@@ -518,12 +517,13 @@ void Sim_device::fail_pending()
     drop_work([](const Work& work) { return work.request != nullptr; });
 }
 
-// Under the lock: the request has ended; signal_completed tells its owner.
-void Sim_device::complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes)
+// Under the lock: the request has ended with data_bytes behind its header;
+// signal_completed tells its owner. The driver counts the header too.
+void Sim_device::complete(platform::Usb_request& request, bool succeeded, std::uint32_t data_bytes)
 {
     Request_state& state = state_of(request);
     state.outcome = succeeded ? Phase::succeeded : Phase::failed;
-    state.bytes = bytes;
+    state.bytes = succeeded ? platform::usb_transfer_header_size + data_bytes : 0;
     state.phase.store(Phase::completing, std::memory_order_relaxed);
     to_signal_.push_back(&request);
 }

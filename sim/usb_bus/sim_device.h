@@ -95,7 +95,7 @@ private:
     void wait_done(Lock& lock, std::uint64_t ticket);
     void take_off_bus();
     void fail_pending();
-    void complete(platform::Usb_request& request, bool succeeded, std::uint32_t bytes);
+    void complete(platform::Usb_request& request, bool succeeded, std::uint32_t data_bytes);
     void signal_completed(Lock& lock);
 
     const Device_identity identity_;

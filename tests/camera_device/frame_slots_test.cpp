@@ -54,7 +54,7 @@ protected:
     // A frame whose every byte is value, begun and finished now.
     bool deliver(std::uint8_t value)
     {
-        auto run = slots_.frame_started(std::nullopt);
+        auto run = slots_.frame_started();
         return run && finish(*run, value);
     }
     bool finish(const Frame_run& run, std::uint8_t value)
@@ -168,63 +168,13 @@ TEST_F(FrameSlots, ATakeGivesBackOnlyTheCallingThreadsSlot)
 TEST_F(FrameSlots, AFrameBegunBeforeAnArmIsNotDelivered)
 {
     arm(2);
-    auto run = slots_.frame_started(1);
+    auto run = slots_.frame_started();
     ASSERT_TRUE(run);
     slots_.stop();
     arm(2);
     EXPECT_FALSE(finish(*run, 7));
     EXPECT_TRUE(buffer_untouched());
 }
-
-// Counts of the frame starts read around an arm; `none` stands for a block
-// without FCNT.
-constexpr std::uint32_t none = 0;
-
-struct Rearm_case {
-    const char* name;
-    std::vector<std::uint32_t> previous_run;  // read while the previous arm stood
-    std::vector<std::uint32_t> after_stop;    // read between its stop and the arm
-    std::vector<std::uint32_t> after_arm;
-    std::vector<bool> taken;                  // of after_arm
-
-    friend void PrintTo(const Rearm_case& c, std::ostream* out) { *out << c.name; }
-};
-
-class FramesAfterAnArm : public FrameSlots, public testing::WithParamInterface<Rearm_case> {
-protected:
-    bool started(std::uint32_t count)
-    {
-        return slots_.frame_started(count == none ? std::nullopt : std::optional(count)).has_value();
-    }
-};
-
-TEST_P(FramesAfterAnArm, AreTakenFromTheFirstFrameOfTheNewRunOn)
-{
-    const Rearm_case& c = GetParam();
-    if (!c.previous_run.empty()) {
-        arm(2);
-        for (std::uint32_t count : c.previous_run)
-            started(count);
-        slots_.stop();
-    }
-    for (std::uint32_t count : c.after_stop)
-        EXPECT_FALSE(started(count)) << "count " << count << " read while stopped";
-    arm(2);
-    for (std::size_t k = 0; k < c.after_arm.size(); ++k)
-        EXPECT_EQ(started(c.after_arm[k]), c.taken[k]) << "count " << c.after_arm[k] << " at " << k;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Counts, FramesAfterAnArm,
-    testing::Values(
-        Rearm_case{"stopped_run_still_in_flight", {1, 2, 3}, {}, {4, 5, 1, 2, 3}, {false, false, true, true, true}},
-        Rearm_case{"stopped_run_in_flight_with_a_gap", {1, 2, 3}, {4}, {9, 1, 4}, {false, true, true}},
-        Rearm_case{"nothing_in_flight", {1, 2, 3}, {}, {1, 2}, {true, true}},
-        Rearm_case{"runs_of_one_frame", {1}, {}, {1, 2}, {true, true}},
-        Rearm_case{"the_first_arm_takes_any_count", {}, {}, {5, 6}, {true, true}},
-        Rearm_case{"frames_read_before_the_first_arm", {}, {7, 8}, {9, 1, 2}, {false, true, true}},
-        Rearm_case{"a_block_without_a_count_begins_a_run", {1, 2}, {}, {3, none, 4}, {false, true, true}}),
-    Case_name());
 
 struct Cut_case {
     const char* name;
