@@ -62,7 +62,7 @@ bool TextProtocol::Recv(char* out, std::size_t size)
         return false;
     const Reply reply = m_Link->receive_reply(*m_Camera, m_Time, DATAGRAM_ID_TEXT);
     if (reply.failure != Reply_failure::none) {
-        LogMissingReply(reply, out && size ? out : "");
+        LogMissingReply(reply);
         return false;
     }
     const auto length = static_cast<std::uint32_t>(reply.datagram.size() - datagram_header_size);
@@ -77,15 +77,15 @@ bool TextProtocol::Recv(char* out, std::size_t size)
     return true;
 }
 
-void TextProtocol::LogMissingReply(const Reply& reply, const char* text)
+void TextProtocol::LogMissingReply(const Reply& reply)
 {
     switch (reply.failure) {
     case Reply_failure::header_timeout:
         ORU_LOG(m_Logger, log_error,
                 "\n***ERROR***: TextProtocol::Recv() - stage 1, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d "
-                "str:\"%s\"\n",
+                "str:\"\"\n",
                 static_cast<int>(datagram_stage_budget_ms), static_cast<int>(datagram_header_size - reply.received),
-                static_cast<int>(reply.received), text);
+                static_cast<int>(reply.received));
         break;
     case Reply_failure::payload_too_long:
         ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - bad length value %d\n",
@@ -93,9 +93,9 @@ void TextProtocol::LogMissingReply(const Reply& reply, const char* text)
         break;
     case Reply_failure::payload_timeout:
         ORU_LOG(m_Logger, log_error,
-                "***ERROR***: stage 2, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d str:\"%s\"",
+                "***ERROR***: stage 2, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d str:\"\"",
                 static_cast<int>(datagram_stage_budget_ms), static_cast<int>(reply.length - reply.received),
-                static_cast<int>(reply.received), text);
+                static_cast<int>(reply.received));
         break;
     default:
         ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - no whole reply to the command came");

@@ -41,12 +41,13 @@ public:
     // True once handed to the camera interface; false without one or for a
     // text longer than 250 characters.
     bool Send(const char* text);
-    // Receives one text datagram into out (size bytes, always terminated):
-    // the payload without its last three bytes, cut to fit.
+    // Receives the reply to the last command into out (size bytes, always
+    // terminated): the payload without its last three bytes, cut to fit.
+    // Replies owed to earlier requests of the link are dropped on the way.
     bool Recv(char* out, std::size_t size);
 
 private:
-    void LogMissingReply(const Reply& reply, const char* text);
+    void LogMissingReply(const Reply& reply);
 
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
