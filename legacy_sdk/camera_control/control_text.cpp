@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "camera_control/log_address.h"
 #include "camera_control/oru_camera_control.h"
@@ -33,25 +32,14 @@ bool OruCameraControl::ExchangeText(const char* text, char (&reply)[text_reply_b
 {
     std::lock_guard<std::mutex> hold(m_Link.lock());
     if (!m_TextProtocol.Send(text)) return false;
-    TimeSource& time = system_time_source();
-    std::uint8_t header[datagram_header_size] = {};
-    if (!receive_stage(*m_Camera, time, header, datagram_header_size).complete) {
+    const Reply received = m_Link.receive_reply(*m_Camera, system_time_source(), DATAGRAM_ID_TEXT);
+    if (received.failure != Reply_failure::none) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
-        return m_Link.unsettle(*m_Camera, time);
-    }
-    // The whole body is taken, so the next exchange starts at a datagram.
-    std::vector<std::uint8_t> body(datagram_payload_length(header));
-    if (!receive_stage(*m_Camera, time, body.data(), static_cast<std::uint32_t>(body.size())).complete) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: SetTextCommand() failed to receive data timed out.");
-        return m_Link.unsettle(*m_Camera, time);
-    }
-    if (!m_Link.settled(*m_Camera, time)) {
-        ORU_LOG(m_Logger, log_error,
-                "***ERROR***: SetTextCommand() - more bytes followed the reply: it answered an earlier command");
         return false;
     }
-    ORU_LOG(m_Logger, log_trace, "len:%d", static_cast<int>(body.size()));
-    std::copy_n(body.begin(), std::min(body.size(), sizeof reply - 1), reply);
+    const std::size_t length = received.datagram.size() - datagram_header_size;
+    ORU_LOG(m_Logger, log_trace, "len:%d", static_cast<int>(length));
+    std::copy_n(received.datagram.begin() + datagram_header_size, std::min(length, sizeof reply - 1), reply);
     ORU_LOG(m_Logger, log_trace, "rx_buffer:%s", reply);
     ORU_LOG(m_Logger, log_trace, "rx_buffer:\"%s\"", reply);
     return true;

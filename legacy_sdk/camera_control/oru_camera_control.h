@@ -99,9 +99,9 @@ protected:
     OruCameraState m_CameraState;
     std::uint32_t m_CfaPhase = 0;  // 0 to 4
 
-    // One exchange at a time on the camera's link, and one view of whether a
-    // failure left it unsettled: the register table, the text protocol and,
-    // through it, the tap-balance flash commands share it.
+    // One exchange at a time on the camera's link, and one count of the
+    // replies it owes: the register table, the text protocol and, through it,
+    // the tap-balance flash commands share it.
     Link_state m_Link;
     SyncTable m_SyncTable;
     TextProtocol m_TextProtocol;

@@ -16,6 +16,11 @@ enum : std::uint8_t { DATAGRAM_ID_REGISTER_TABLE = 0, DATAGRAM_ID_TEXT = 9 };
 
 constexpr std::size_t datagram_header_size = 3;
 
+// Longest payloads the camera sends: register replies and their exception
+// datagrams, and text replies.
+constexpr std::uint32_t register_payload_max = 255;
+constexpr std::uint32_t text_reply_max = 4095;
+
 // Each read waits this long; a stage of reads gives up after its budget.
 constexpr std::uint32_t datagram_read_timeout_ms = 500;
 constexpr std::uint32_t datagram_stage_budget_ms = 5000;

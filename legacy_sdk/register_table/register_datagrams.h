@@ -19,8 +19,6 @@ namespace oru {
 // Requests fit 256 bytes, so a byte write carries at most 246 data bytes.
 constexpr std::uint32_t register_request_capacity = 256;
 constexpr std::uint32_t register_write_max_bytes = register_request_capacity - 10;
-// Replies and exceptions carry at most 255 payload bytes.
-constexpr std::uint32_t register_payload_max = 255;
 
 struct Register_request {
     std::array<std::uint8_t, register_request_capacity> bytes{};

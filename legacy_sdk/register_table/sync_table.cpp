@@ -72,7 +72,7 @@ bool SyncTable::ReadFromCamera(int index, void* out)
     Entry& entry = m_Entries[index];
     bool buffer = is_buffer_index(index);
     for (int attempt = 0;; ++attempt) {
-        if (!CommandSend(SYNC_TABLE_CMD_GET, index, 0)) {
+        if (!CommandSend(SYNC_TABLE_CMD_GET, index, 0, attempt > 0)) {
             ORU_LOG(m_Logger, log_error, "%s :SyncTable::Get(index:%s) CommandSend(SYNC_TABLE_CMD_GET) failed\n",
                     TimestampText().c_str(), sync_table_index_name(index));
             return false;

@@ -77,13 +77,13 @@ private:
         std::uint32_t attribute_time = 0;  // guarded by the link lock
     };
 
-    bool CommandSend(std::uint8_t command, int index, std::uint32_t value);
+    // A retry repeats the exchange's request: a reply to any of its requests answers it.
+    bool CommandSend(std::uint8_t command, int index, std::uint32_t value, bool retry = false);
     bool CommandSend(int index, const void* data, std::uint32_t count);
     bool CommandRecv(std::uint8_t command, Reply_wanted& wanted);
-    bool Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value);
-    // One datagram, header then payload; false on a time-out or an over-long payload.
-    bool ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
-                         const char* header_timeout_text, const char* payload_timeout_text);
+    bool Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value,
+                  bool retry);
+    void LogMissingReply(const Reply& reply);
     bool ReadFromCamera(int index, void* out);
     bool WriteToCamera(int index, std::uint32_t value);
     SyncTableAttribute HeldAttribute(int index) const;

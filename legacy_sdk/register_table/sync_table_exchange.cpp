@@ -10,21 +10,26 @@
 
 namespace oru {
 
-bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value)
+bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, int index, std::uint32_t value,
+                         bool retry)
 {
-    if (m_Camera)
+    if (m_Camera && request.size) {
         m_Link->before_request(*m_Camera, m_Time);
-    if (m_Camera && request.size && m_Camera->SendData(request.size, request.bytes.data()) == request.size)
-        return true;
+        const std::uint32_t sent = m_Camera->SendData(request.size, request.bytes.data());
+        m_Link->request_sent(DATAGRAM_ID_REGISTER_TABLE, sent, request.size, retry, m_Time);
+        if (sent == request.size)
+            return true;
+    }
     ORU_LOG(m_Logger, log_error, "***ERROR***:command:%s index:%s value:%d) - m_Camera->SendData(len:%d) failed",
             SyncTableCommandName(command).c_str(), sync_table_index_name(index), static_cast<int>(value),
             static_cast<int>(request.size));
     return false;
 }
 
-bool SyncTable::CommandSend(std::uint8_t command, int index, std::uint32_t value)
+bool SyncTable::CommandSend(std::uint8_t command, int index, std::uint32_t value, bool retry)
 {
-    return Transmit(register_request(command, static_cast<std::uint32_t>(index), value), command, index, value);
+    return Transmit(register_request(command, static_cast<std::uint32_t>(index), value), command, index, value,
+                    retry);
 }
 
 bool SyncTable::CommandSend(int index, const void* data, std::uint32_t count)
@@ -33,27 +38,24 @@ bool SyncTable::CommandSend(int index, const void* data, std::uint32_t count)
     if (data)
         std::memcpy(&first, data, std::min<std::uint32_t>(count, 4));
     return Transmit(register_write_request(static_cast<std::uint32_t>(index), data, count), SYNC_TABLE_CMD_SET,
-                    index, first);
+                    index, first, false);
 }
 
-bool SyncTable::ReceiveDatagram(std::array<std::uint8_t, 3 + register_payload_max>& datagram, std::uint32_t& size,
-                                const char* header_timeout_text, const char* payload_timeout_text)
+void SyncTable::LogMissingReply(const Reply& reply)
 {
-    if (!receive_stage(*m_Camera, m_Time, datagram.data(), datagram_header_size).complete) {
-        if (header_timeout_text)
-            ORU_LOG(m_Logger, log_error, "%s", header_timeout_text);
-        return false;
+    switch (reply.failure) {
+    case Reply_failure::header_timeout:
+        ORU_LOG(m_Logger, log_error, "timout");
+        break;
+    case Reply_failure::payload_timeout:
+        ORU_LOG(m_Logger, log_error, "timeout");
+        break;
+    case Reply_failure::exception_header_timeout:
+        ORU_LOG(m_Logger, log_error, "timeout in exception");
+        break;
+    default:
+        break;
     }
-    std::uint32_t payload = datagram_payload_length(datagram.data());
-    if (payload > register_payload_max)
-        return false;
-    if (!receive_stage(*m_Camera, m_Time, datagram.data() + datagram_header_size, payload).complete) {
-        if (payload_timeout_text)
-            ORU_LOG(m_Logger, log_error, "%s", payload_timeout_text);
-        return false;
-    }
-    size = datagram_header_size + payload;
-    return true;
 }
 
 bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
@@ -62,31 +64,23 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
     if (!m_Camera)
         return false;
     platform::TimerResolution resolution;
-    // Per call: exchanges of several tables run at once.
-    std::array<std::uint8_t, 3 + register_payload_max> reply_datagram;
-    std::array<std::uint8_t, 3 + register_payload_max> exception_datagram;
-    std::uint32_t reply_size = 0;
-    std::uint32_t exception_size = 0;
-    if (!ReceiveDatagram(reply_datagram, reply_size, "timout", "timeout"))
-        return m_Link->unsettle(*m_Camera, m_Time);
-    // The exception datagram is read even after a bad reply, so the next
-    // exchange starts at a datagram boundary.
-    if (!ReceiveDatagram(exception_datagram, exception_size, "timeout in exception", nullptr))
-        return m_Link->unsettle(*m_Camera, m_Time);
+    const Reply received = m_Link->receive_reply(*m_Camera, m_Time, DATAGRAM_ID_REGISTER_TABLE);
+    if (received.failure != Reply_failure::none) {
+        LogMissingReply(received);
+        return false;
+    }
+    const auto reply_size = static_cast<std::uint32_t>(received.datagram.size());
+    const auto exception_size = static_cast<std::uint32_t>(received.exception.size());
     ORU_LOG(m_Logger, log_trace, "CommandRecv()  datagram exception size :%d",
             static_cast<int>(exception_size - datagram_header_size));
 
-    Register_reply reply = parse_register_reply(reply_datagram.data(), reply_size);
+    Register_reply reply = parse_register_reply(received.datagram.data(), reply_size);
     std::uint32_t exact = wanted.value ? 4 : wanted.exact_length;
-    int code = register_exception_code(exception_datagram.data(), exception_size);
+    int code = register_exception_code(received.exception.data(), exception_size);
     if (!reply.valid || (exact && reply.data_length != exact) || code < 0) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: malformed reply to %s (id:%d len:%d data_len:%d exception:%d)",
-                SyncTableCommandName(command).c_str(), reply_datagram[0],
+                SyncTableCommandName(command).c_str(), received.datagram[0],
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
-        return m_Link->unsettle(*m_Camera, m_Time);
-    }
-    if (!m_Link->settled(*m_Camera, m_Time)) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: more bytes followed the reply: it answered an earlier request");
         return false;
     }
     if (code != 0) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "datagram/datagram.h"
 #include "logging/oru_log.h"
@@ -42,7 +41,7 @@ bool TextProtocol::Send(const char* text)
     datagram[2] = static_cast<std::uint8_t>(length);
     std::memcpy(&datagram[3], text, length);
     auto count = static_cast<std::uint32_t>(datagram_header_size + length);
-    m_Camera->SendData(count, datagram.data());
+    m_Link->request_sent(DATAGRAM_ID_TEXT, m_Camera->SendData(count, datagram.data()), count, false, m_Time);
     ORU_LOG(m_Logger, log_trace, "datagram:%4d len:%d ", DATAGRAM_ID_TEXT, static_cast<int>(count));
     return true;
 }
@@ -61,45 +60,47 @@ bool TextProtocol::Recv(char* out, std::size_t size)
         out[0] = '\0';
     if (!m_Camera)
         return false;
-    std::uint8_t header[datagram_header_size] = {};
-    Stage_result stage = receive_stage(*m_Camera, m_Time, header, datagram_header_size);
-    if (!stage.complete) {
-        ORU_LOG(m_Logger, log_error,
-                "\n***ERROR***: TextProtocol::Recv() - stage 1, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d "
-                "str:\"%s\"\n",
-                static_cast<int>(datagram_stage_budget_ms), static_cast<int>(datagram_header_size - stage.received),
-                static_cast<int>(stage.received), out && size ? out : "");
-        return m_Link->unsettle(*m_Camera, m_Time);
-    }
-    std::uint32_t length = datagram_payload_length(header);
-    ORU_LOG(m_Logger, log_trace, "datagram_id:%d   len:%d", header[0], static_cast<int>(length));
-    if (length > text_reply_max) {
-        ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - bad length value %d\n",
-                static_cast<int>(length));
-        return m_Link->unsettle(*m_Camera, m_Time);
-    }
-    std::vector<std::uint8_t> payload(length);
-    stage = receive_stage(*m_Camera, m_Time, payload.data(), length);
-    if (!stage.complete) {
-        ORU_LOG(m_Logger, log_error,
-                "***ERROR***: stage 2, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d str:\"%s\"",
-                static_cast<int>(datagram_stage_budget_ms), static_cast<int>(length - stage.received),
-                static_cast<int>(stage.received), out && size ? out : "");
-        return m_Link->unsettle(*m_Camera, m_Time);
-    }
-    if (!m_Link->settled(*m_Camera, m_Time)) {
-        ORU_LOG(m_Logger, log_error,
-                "***ERROR***: TextProtocol::Recv() - more bytes followed the reply: it answered an earlier command");
+    const Reply reply = m_Link->receive_reply(*m_Camera, m_Time, DATAGRAM_ID_TEXT);
+    if (reply.failure != Reply_failure::none) {
+        LogMissingReply(reply);
         return false;
     }
+    const auto length = static_cast<std::uint32_t>(reply.datagram.size() - datagram_header_size);
+    ORU_LOG(m_Logger, log_trace, "datagram_id:%d   len:%d", reply.datagram[0], static_cast<int>(length));
     if (out && size) {
         std::size_t text_length = length > reply_trailer ? length - reply_trailer : 0;
         text_length = std::min(text_length, size - 1);
-        std::copy_n(payload.begin(), text_length, out);
+        std::copy_n(reply.datagram.begin() + datagram_header_size, text_length, out);
         out[text_length] = '\0';
     }
     ORU_LOG(m_Logger, log_trace, "EXIT");
     return true;
+}
+
+void TextProtocol::LogMissingReply(const Reply& reply)
+{
+    switch (reply.failure) {
+    case Reply_failure::header_timeout:
+        ORU_LOG(m_Logger, log_error,
+                "\n***ERROR***: TextProtocol::Recv() - stage 1, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d "
+                "str:\"\"\n",
+                static_cast<int>(datagram_stage_budget_ms), static_cast<int>(datagram_header_size - reply.received),
+                static_cast<int>(reply.received));
+        break;
+    case Reply_failure::payload_too_long:
+        ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - bad length value %d\n",
+                static_cast<int>(reply.length));
+        break;
+    case Reply_failure::payload_timeout:
+        ORU_LOG(m_Logger, log_error,
+                "***ERROR***: stage 2, timeout (timeout_ms:%d) bytes_to_recv:%d rx_index:%d str:\"\"",
+                static_cast<int>(datagram_stage_budget_ms), static_cast<int>(reply.length - reply.received),
+                static_cast<int>(reply.received));
+        break;
+    default:
+        ORU_LOG(m_Logger, log_error, "***ERROR***: TextProtocol::Recv() - no whole reply to the command came");
+        break;
+    }
 }
 
 }  // namespace oru

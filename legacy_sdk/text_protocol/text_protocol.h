@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "datagram/datagram.h"
 #include "datagram/link_state.h"
 #include "datagram/time_source.h"
 #include "unified_sdk_kernel/logger_record.h"
@@ -15,8 +16,6 @@ namespace oru {
 
 // Longest text a datagram carries.
 constexpr std::size_t text_command_max = 250;
-// Longest reply payload accepted.
-constexpr std::uint32_t text_reply_max = 4095;
 
 // Thread contract: Exchange may run on any thread. Send and Recv alone take
 // no lock: their caller holds LinkLock() from the request to its reply.
@@ -42,11 +41,14 @@ public:
     // True once handed to the camera interface; false without one or for a
     // text longer than 250 characters.
     bool Send(const char* text);
-    // Receives one text datagram into out (size bytes, always terminated):
-    // the payload without its last three bytes, cut to fit.
+    // Receives the reply to the last command into out (size bytes, always
+    // terminated): the payload without its last three bytes, cut to fit.
+    // Replies owed to earlier requests of the link are dropped on the way.
     bool Recv(char* out, std::size_t size);
 
 private:
+    void LogMissingReply(const Reply& reply);
+
     ICameraInterface* m_Camera = nullptr;
     TimeSource& m_Time;
     Link_handle m_Link;
