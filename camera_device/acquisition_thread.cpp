@@ -4,15 +4,9 @@
 #include "camera_device/module_log.h"
 #include "camera_device/transport.h"
 
+#include <chrono>
+
 namespace camera_device {
-
-namespace {
-
-// How long the stream must stay quiet after "stop" before the stopped run is
-// taken to be over; reads wait no longer, so that a stop is seen in time.
-constexpr std::uint32_t quiet_ms = 100;
-
-}  // namespace
 
 // Reads the DATA stream unit by unit until a read fails (the device was
 // closed or left the bus); a frame being gathered then is dropped. After a
@@ -25,16 +19,16 @@ void acq_function(std::uint64_t argument)
     Unit unit(camera.unit.data(), unit_words);
     std::optional<Frame_run> run;  // the run of the frame being gathered, fixed at its start
     while (t) {
-        Stream_drain::Read read = camera.drain.begin_read();
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(camera.drain.read_wait());
         int sent = t->dev_read_counted(camera.device, DEV_CHANNEL_DATA, static_cast<int>(unit_bytes),
-                                       camera.unit.data(), quiet_ms);
+                                       camera.unit.data(), static_cast<std::uint32_t>(wait.count()));
         if (sent == T_DEV_READ_TIMED_OUT) {
-            camera.drain.quiet(read);
+            camera.drain.read_timed_out();
             continue;
         }
         if (sent < 0)
             break;
-        if (read.discards) {
+        if (camera.drain.discards_unit()) {
             assembler.drop();
             continue;
         }

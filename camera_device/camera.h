@@ -28,7 +28,9 @@ struct t_camera {
     camera_device::Owed_replies owed_replies;
     std::vector<std::uint16_t> unit = std::vector<std::uint16_t>(camera_device::unit_words);  // DATA unit
     camera_device::Frame_slots slots;
-    camera_device::Stream_drain drain;  // the boundary between a stopped run and the next
+    // The boundary between a stopped run and the next: the stream quiet for
+    // 100 ms after a stop, far longer than a unit in transit takes.
+    camera_device::Stream_drain drain{std::chrono::milliseconds(100)};
     std::atomic<int> poll_timeout_ms{100};
     std::atomic<bool> metadata{false};
     std::atomic<int> announced_frame_bytes{0};  // the caller's "dev_bytes_per_frame"

@@ -1,5 +1,7 @@
 #include "camera_device/stream_drain.h"
 
+#include <algorithm>
+
 namespace camera_device {
 
 bool Stream_drain::post_run()
@@ -8,21 +10,23 @@ bool Stream_drain::post_run()
     if (running_)
         return false;
     running_ = true;
-    quiet_after_ = stops_;  // a new reader finds nothing of a stopped run in flight
+    draining_ = false;  // a new reader finds nothing of a stopped run in flight
     return true;
 }
 
 void Stream_drain::stopped()
 {
     std::lock_guard lock(mutex_);
-    if (running_)
-        ++stops_;
+    if (!running_)
+        return;
+    draining_ = true;
+    quiet_since_ = Clock::now();
 }
 
-bool Stream_drain::wait_drained(std::chrono::milliseconds limit)
+bool Stream_drain::wait_drained(Clock::duration limit)
 {
     std::unique_lock lock(mutex_);
-    bool ended = changed_.wait_for(lock, limit, [&] { return closed_ || !running_ || quiet_after_ == stops_; });
+    bool ended = changed_.wait_for(lock, limit, [&] { return closed_ || !running_ || !draining_; });
     return ended && !closed_;
 }
 
@@ -33,18 +37,34 @@ void Stream_drain::close()
     changed_.notify_all();
 }
 
-Stream_drain::Read Stream_drain::begin_read()
+bool Stream_drain::running()
 {
     std::lock_guard lock(mutex_);
-    return {stops_, quiet_after_ != stops_};
+    return running_;
 }
 
-void Stream_drain::quiet(const Read& read)
+Stream_drain::Clock::duration Stream_drain::read_wait()
 {
     std::lock_guard lock(mutex_);
-    if (read.stops != stops_ || quiet_after_ == stops_)
-        return;  // a stop came while it waited: the quiet began before it
-    quiet_after_ = stops_;
+    if (!draining_)
+        return quiet_time_;
+    return std::max<Clock::duration>(quiet_since_ + quiet_time_ - Clock::now(), std::chrono::milliseconds(1));
+}
+
+bool Stream_drain::discards_unit()
+{
+    std::lock_guard lock(mutex_);
+    if (draining_)
+        quiet_since_ = Clock::now();
+    return draining_;
+}
+
+void Stream_drain::read_timed_out()
+{
+    std::lock_guard lock(mutex_);
+    if (!draining_ || Clock::now() - quiet_since_ < quiet_time_)
+        return;
+    draining_ = false;
     changed_.notify_all();
 }
 
@@ -53,12 +73,6 @@ void Stream_drain::run_ended()
     std::lock_guard lock(mutex_);
     running_ = false;
     changed_.notify_all();
-}
-
-bool Stream_drain::running()
-{
-    std::lock_guard lock(mutex_);
-    return running_;
 }
 
 }  // namespace camera_device

@@ -2,8 +2,8 @@
 // acknowledged "stop": in its pipeline, on the bus, in transfers the transport
 // has not handed out yet. Counts cannot tell them from the next run's, so
 // after a stop the acquisition thread reads and discards the stream until it
-// has been quiet for a whole read begun after the stop, and an arm waits for
-// that. The boundary then holds whatever becomes of the next run's first frame.
+// has been quiet for the quiet time, and an arm waits for that. The boundary
+// then holds whatever becomes of the next run's first frame.
 // Thread-safe: the acquisition thread reads while callers stop, arm and close.
 #pragma once
 
@@ -16,11 +16,11 @@ namespace camera_device {
 
 class Stream_drain {
 public:
-    // One read of the stream, as the acquisition thread begins it.
-    struct Read {
-        std::uint64_t stops = 0;  // stops known when it began
-        bool discards = false;    // what it reads belongs to a stopped run
-    };
+    using Clock = std::chrono::steady_clock;
+
+    // How long the stream must stay quiet after a stop before the stopped run
+    // is taken to be over.
+    explicit Stream_drain(Clock::duration quiet_time) : quiet_time_(quiet_time) {}
 
     // A run of the acquisition thread is to be posted; false when one reads already.
     bool post_run();
@@ -28,26 +28,31 @@ public:
     void stopped();
     // Waits until nothing of a stopped run can come any more (or no run reads):
     // true; false when the camera closes or the stream does not go quiet within limit.
-    bool wait_drained(std::chrono::milliseconds limit);
+    bool wait_drained(Clock::duration limit);
     // The camera is closing: waits end at once, now and from then on.
     void close();
-
-    // The acquisition thread's side.
-    Read begin_read();
-    // A read begun as read ended without data: the stream was quiet all along.
-    void quiet(const Read& read);
-    // The run's reads fail (the device is closing or has left): it reads no more.
-    void run_ended();
     // Whether a run is posted or reads the stream.
     bool running();
 
+    // The acquisition thread's side.
+    // How long its next read may wait: never past the end of a drain's quiet
+    // time, so that the drain ends once the stream has been quiet that long.
+    Clock::duration read_wait();
+    // A unit came: true when it belongs to a stopped run (the quiet starts again).
+    bool discards_unit();
+    // A read ended without data.
+    void read_timed_out();
+    // The run's reads fail (the device is closing or has left): it reads no more.
+    void run_ended();
+
 private:
+    const Clock::duration quiet_time_;
     std::mutex mutex_;  // guards the members below
     std::condition_variable changed_;
     bool running_ = false;
     bool closed_ = false;
-    std::uint64_t stops_ = 0;       // stops while a run reads
-    std::uint64_t quiet_after_ = 0;  // the stops after which the stream went quiet
+    bool draining_ = false;    // a run was stopped and its stream has not gone quiet yet
+    Clock::time_point quiet_since_;  // while draining: the stop, or the last unit after it
 };
 
 }  // namespace camera_device
