@@ -244,15 +244,19 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
 /* Allocates number_of_frames frame slots of (2 x width x height + 16384) bytes
  * each (the image size read from the camera now, or the overrides), turns the
  * tag block on and arms the camera: 0; 1003 (frames < 1, or more than
- * 2^31 - 1 bytes in all); 1004 (armed already); 1005 or a device-layer status
- * when the camera refuses (it stays disarmed). A software-triggered camera
- * starts its frames at once; the others wait for their trigger. Frames reach
- * the frame-available callback when one is set, else they wait for
- * kx_camera_get_pending_frame_or_null; frames that find every slot in use are
- * lost (the frame count shows the gap). The first frame delivered after an arm
- * is the new run's first (FCNT 1); frames of a run that a disarm ended, still
- * on their way, are never delivered after the next arm. An arm waits for the
- * polls other threads are making on the camera. */
+ * 2^31 - 1 bytes in all, or a close of the camera has begun); 1004 (armed
+ * already); 1005 or a device-layer status when the camera refuses (it stays
+ * disarmed). A software-triggered camera starts its frames at once; the others
+ * wait for their trigger. Frames reach the frame-available callback when one
+ * is set, else they wait for kx_camera_get_pending_frame_or_null; frames that
+ * find every slot in use, or that arrive damaged or cut short, are lost (the
+ * frame count shows the gap). Frames of a run that a disarm ended, still on
+ * their way, are never delivered after the next arm: an arm after a disarm
+ * first waits until the camera's stream has been quiet for 100 ms (a camera
+ * that goes on sending for 5 s fails the arm with a device-layer status), so
+ * every frame delivered after an arm is of the new run, its first one FCNT 1
+ * unless that one was lost. An arm waits for the polls other threads are
+ * making on the camera. */
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
