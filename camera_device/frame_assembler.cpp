@@ -17,6 +17,14 @@ std::uint64_t image_words(const Frame_geometry& geometry, bool packed)
 
 const std::uint16_t* unit_data(Unit unit) { return unit.data() + 2; }
 
+// The bytes a unit must bring: its prefix, the block when it starts the frame,
+// and the image words still to come that it has room for.
+std::size_t bytes_needed(std::size_t block_bytes, std::uint64_t words_left)
+{
+    std::uint64_t words = std::min<std::uint64_t>((unit_data_bytes - block_bytes) / 2, words_left);
+    return unit_bytes - unit_data_bytes + block_bytes + 2 * static_cast<std::size_t>(words);
+}
+
 }  // namespace
 
 bool Frame_assembler::starts_frame(Unit unit) { return unit_word32(unit, 0) == frame_start_prefix; }
@@ -31,7 +39,7 @@ std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, std::size_t sent
         if (!block || !geometry || geometry->pixel_count() == 0 || !start(unit, sent, *geometry, *block))
             return std::nullopt;
     } else if (assembling_) {
-        if (sent < bytes_needed(0)) {
+        if (sent < bytes_needed(0, stream_words_left_)) {
             assembling_ = false;
             return std::nullopt;
         }
@@ -49,22 +57,15 @@ std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, std::size_t sent
     return finish();
 }
 
-// The prefix, the block when the unit starts the frame, and the image words
-// still to come that the unit has room for.
-std::size_t Frame_assembler::bytes_needed(std::size_t block_bytes) const
-{
-    std::uint64_t words = std::min<std::uint64_t>((unit_data_bytes - block_bytes) / 2, stream_words_left_);
-    return 4 + block_bytes + 2 * static_cast<std::size_t>(words);
-}
-
 bool Frame_assembler::start(Unit unit, std::size_t sent, const Frame_geometry& geometry, const Metadata_block& block)
 {
-    stream_words_left_ = image_words(geometry, block.packed);
-    if (sent < bytes_needed(block.bytes))
+    const std::uint64_t words = image_words(geometry, block.packed);
+    if (sent < bytes_needed(block.bytes, words))
         return false;
     geometry_ = geometry;
     block_ = block;
-    std::uint64_t stream_bytes = block.bytes + 2 * image_words(geometry, block.packed);
+    stream_words_left_ = words;
+    std::uint64_t stream_bytes = block.bytes + 2 * words;
     units_expected_ = (stream_bytes + unit_data_bytes - 1) / unit_data_bytes;
     units_seen_ = 1;
     frame_.resize((block.bytes + geometry.frame_bytes()) / 2);

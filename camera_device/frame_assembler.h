@@ -45,7 +45,6 @@ public:
 
 private:
     bool start(Unit unit, std::size_t sent, const Frame_geometry& geometry, const Metadata_block& block);
-    std::size_t bytes_needed(std::size_t block_bytes) const;
     void take_pixels(const std::uint16_t* words, std::uint64_t count);
     void take_packed(const std::uint16_t* words, std::uint64_t count);
     void put_pixels(const std::uint16_t* group_words, std::uint64_t groups);
