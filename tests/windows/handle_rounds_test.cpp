@@ -2,7 +2,7 @@
 // closing either stack, the process's handles of each kind (threads, events,
 // semaphores, ...) do not grow. Alone in its executable: it measures the whole
 // process.
-#include "platform/win32/process_handles.h"
+#include "tests/windows/process_handles.h"
 #include "tests/support/eventually.h"
 
 #include "kx_camera_sdk.h"
@@ -100,13 +100,13 @@ protected:
 TEST_P(HandleRounds, OpenCloseRoundsLeakNoHandleOfAnyKind)
 {
     GetParam().round();  // the first round makes what lives as long as the process
-    const Handle_counts before = platform::process_handle_counts();
+    const Handle_counts before = windows_test::process_handle_counts();
     ASSERT_FALSE(before.empty()) << "the system's handle table cannot be read";
     for (int round = 0; round < rounds && !HasFailure(); ++round)
         GetParam().round();
     Handle_counts after;
     // Threads of the last round may still be on their way out.
-    EXPECT_TRUE(eventually([&] { return none_leaked(after = platform::process_handle_counts(), before); }))
+    EXPECT_TRUE(eventually([&] { return none_leaked(after = windows_test::process_handle_counts(), before); }))
         << "before: " << listed(before) << "\nafter:  " << listed(after);
 }
 

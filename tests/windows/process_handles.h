@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-namespace platform {
+namespace windows_test {
 
 // Kind of object ("Thread", "Event", "Semaphore", ...) -> handles of that kind
 // the process holds. Empty when the system cannot list them.
 std::map<std::string, std::size_t> process_handle_counts();
 
-}  // namespace platform
+}  // namespace windows_test

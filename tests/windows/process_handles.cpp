@@ -1,4 +1,4 @@
-#include "platform/win32/process_handles.h"
+#include "tests/windows/process_handles.h"
 
 #include "platform/win32/narrow_text.h"
 
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace windows_test {
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string kind_of(HANDLE handle)
         return {};
     const UNICODE_STRING& name = reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(answer)->TypeName;
     std::string kind;
-    narrow_exact(std::wstring_view(name.Buffer, name.Length / sizeof(wchar_t)), CP_ACP, kind);
+    platform::narrow_exact(std::wstring_view(name.Buffer, name.Length / sizeof(wchar_t)), CP_ACP, kind);
     return kind;
 }
 
@@ -82,4 +82,4 @@ std::map<std::string, std::size_t> process_handle_counts()
     return counts;
 }
 
-}  // namespace platform
+}  // namespace windows_test
