@@ -218,6 +218,15 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 // Thread contract: a camera's calls may come from any thread, these callbacks
 // included. A callback may stop or close its camera, or close or destroy the
 // SDK; the camera is released once that callback has returned.
+// A take (GetPendingImage, GetPendingColorImage and their "last" forms) holds
+// its camera until it returns, like a callback. When the SDK is closed or
+// destroyed during a take (from the take's scratchpad callback, or from
+// another thread), the camera is released once the take has returned and
+// the take answers null (its image goes with the pool). A take that ends as
+// the close begins may still answer its image: like every image out, the
+// close takes it back with the pool (see OruImage).
+// When only the camera is closed during a take, the take answers its image
+// as usual; give it back with FreeImage.
 // Contexts: each callback is called with the context set with it, except the
 // camera control callback and its Ex form, which share one context:
 // SetCameraControlCallback and SetCameraControlCallbackEx each store their
@@ -240,8 +249,11 @@ using OruImageCallback = void (*)(void* data, void* context);
 // The camera's reply to SetTextCommand, on the thread that called it; the
 // text lasts for the call only.
 using OruTextCommandCallback = void (*)(const char* reply, void* context);
-// A demosaiced image on its way through GetPendingColorImage with
-// ORU_COLOR_IMAGE_FULL; the callback may run ScratchPadPostProcessImage on it.
+// A demosaiced image on its way through GetPendingColorImage (or
+// GetLastPendingColorImage) with ORU_COLOR_IMAGE_FULL; the callback may run
+// ScratchPadPostProcessImage on it. An exception the callback throws leaves
+// the take to its caller, which gets no image: the image has gone back to
+// the pool, and the camera goes on delivering images.
 using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
 
 // Colour operations of ConcatenateColorTransform(operation, output_bit_depth),
@@ -396,6 +408,10 @@ protected:
 //  68 IsColorCamera: the camera has a colour filter.
 //  69 .. 76 the scratchpad pipeline, as 38 .. 43 on a second pipeline, run
 //    from the scratchpad callback on its image by ScratchPadPostProcessImage.
+//    70 ScratchPadPostProcessImage(image): false, and the image left as it
+//    is, for any image but the freshly demosaiced one of a scratchpad
+//    callback in progress: null, one taken with ORU_COLOR_IMAGE_DEMOSAIC_ONLY,
+//    one already handed out, or one whose demosaic failed.
 //  77 GetCameraInterface: the camera-interface library's object (see
 //    oru_camera_interface.h).
 //  37, 58 .. 62: reserved.

@@ -1,7 +1,9 @@
 // What belongs to one colour image while it is taken: the scratchpad's request
 // that the camera pipeline start again from a fresh demosaic. It lives with the
 // take, not with the camera, so a request made for one image never reaches
-// another image taken at the same time on another thread.
+// another image taken at the same time on another thread. A take is listed
+// while its freshly demosaiced image is in the scratchpad callback: the only
+// images the scratchpad pipeline can process.
 #pragma once
 
 #include <mutex>
@@ -32,11 +34,16 @@ public:
         Take* m_Next = nullptr;
     };
 
+    // Whether image is the one of a listed take, in its scratchpad callback.
+    bool in_scratch_pad(const OruImage* image);
     // The take of image asks for a fresh demosaic; nothing when the image is
     // not being taken.
     void request_demosaic_again(const OruImage* image);
 
 private:
+    // Under the lock.
+    Take* listed(const OruImage* image) const;
+
     std::mutex m_Lock;
     Take* m_First = nullptr;  // linked through the takes themselves: listing one allocates nothing
 };

@@ -2,6 +2,7 @@
 // monochrome steps, the demosaic, the scratchpad pipeline when the
 // application asks for it, and the camera pipeline to its output format.
 #include <algorithm>
+#include <optional>
 
 #include "camera_control/log_address.h"
 #include "camera_control/oru_camera_control.h"
@@ -72,10 +73,10 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
         m_LastError = colour_steps_skipped;
         return image;
     }
-    DemosaicColorImage(image, mode, *geometry);
+    const bool demosaiced = DemosaicColorImage(image, mode, *geometry);
     if (mode != ORU_COLOR_IMAGE_FULL) return image;
 
-    if (m_Callbacks.current().scratch_pad != nullptr) RunScratchPad(image, mode, *geometry);
+    if (m_Callbacks.current().scratch_pad != nullptr) RunScratchPad(image, mode, *geometry, demosaiced);
     m_CameraPipeline.CommitPending();
     const Active_color_stage stage = m_CameraPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get()))
@@ -87,14 +88,18 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     return image;
 }
 
-void OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry)
+void OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry,
+                                         bool demosaiced)
 {
     m_ScratchPadPipeline.CommitPending();
-    Colour_takes::Take take(m_ColourTakes, image);
+    // Unlisted, the image is refused by the scratchpad pipeline: its samples
+    // are not the demosaic's.
+    std::optional<Colour_takes::Take> take;
+    if (demosaiced) take.emplace(m_ColourTakes, image);
     m_Callbacks.call([image](const Application_callback_set& set) {
         if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
     });
-    if (!take.demosaic_again_requested()) return;
+    if (!take || !take->demosaic_again_requested()) return;
     DemosaicColorImage(image, mode, geometry);
     ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
 }
@@ -177,7 +182,13 @@ bool OruCameraControl::ScratchPadPostProcessImage(OruColorImage* image) { return
 
 bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
 {
-    if (image == nullptr || image->color_buffer == nullptr) return false;
+    // Only the image of a scratchpad callback holds the samples the pipeline
+    // reads: a demosaic-only image has no planes on the vector road, and an
+    // image handed out holds the output format.
+    if (image == nullptr || !m_ColourTakes.in_scratch_pad(image)) {
+        ORU_LOG(m_ImplLogger, log_error, "Scratchpad post-processing refused: the image is not in a scratchpad callback");
+        return false;
+    }
     const Active_color_stage stage = m_ScratchPadPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get())) {
         ORU_LOG(m_ImplLogger, log_error, "Scratchpad input linearization computation failed!");

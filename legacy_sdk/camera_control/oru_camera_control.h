@@ -68,8 +68,9 @@ protected:
     // The colour road: the first monochrome steps, demosaic, then the
     // pipelines to the output format (control_colour_road.cpp).
     OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
-    // The scratchpad callback, then a fresh demosaic when it ran the scratchpad pipeline.
-    void RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
+    // The scratchpad callback, then a fresh demosaic when it ran the scratchpad
+    // pipeline, which it may only when the first demosaic succeeded.
+    void RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry, bool demosaiced);
     bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool EnsureColorBuffer(OruColorImage* image);
     bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);
@@ -135,7 +136,8 @@ protected:
 // themselves. The common face and the image and event handlers run on the
 // camera-interface library's threads. A callback may destroy the control (the
 // application closing the SDK): it goes when the last call that may run
-// callbacks on that thread has ended.
+// callbacks on that thread has ended; a destroy from another thread waits for
+// those calls, takes of images included.
 class OruCameraControl : public OruCameraInternal, public IOruCameraCommon, private OruCameraControlImpl {
 public:
     // Null for a null camera interface or when the control cannot be made.
@@ -244,8 +246,9 @@ public:
 private:
     explicit OruCameraControl(const char* name);
 
-    // One call that may run the application's callbacks on this thread; the
-    // last to end on a control destroyed meanwhile deletes it.
+    // One call that may run the application's callbacks on this thread, or
+    // that a destroy from another thread waits for (a take of an image); the
+    // last to end on a control its own thread destroyed meanwhile deletes it.
     class Frame {
     public:
         explicit Frame(OruCameraControl& control) : m_Control(control) { control.m_Frames.enter(); }

@@ -3,8 +3,11 @@
 // format, table and the scratchpad pipeline are seen in the colour buffer.
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "legacy_sdk/colour/output_table.h"
+#include "platform/cpu_features.h"
+#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
 
 namespace {
@@ -450,5 +453,185 @@ TEST_F(Colour_road, ImagesTakenOnTwoThreadsEachLeaveTheScratchpadForAFreshDemosa
                                 << faults.front();
     EXPECT_EQ(pad.checked_faults(2 * rounds), std::vector<std::string>{});
 }
+
+// ---------------------------------------------------------------------------
+// Scratchpad callbacks that do what the thread contract allows, and what a
+// careless program does.
+
+// ScratchPadPostProcessImage on an image it cannot process: one taken with
+// demosaic only and held by the program has no planes on the vector road and
+// no scratchpad take on either road. The call answers false and leaves that
+// image as it is; the callback's own image goes through both pipelines right.
+TEST_F(Colour_road, TheScratchpadRefusesADemosaicOnlyImageAndEveryImageStaysRight)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR12", 3);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::uint32_t> table = inverting_table();
+    linear_with_input_table(control, scratch_pad_pipeline, table);
+    // The first image of a new pool: it has never been through the whole road.
+    OruColorImage* held = take(control, demosaic_only);
+    ASSERT_NE(held, nullptr);
+    const Levels held_level = widened(levels(config, held->image_number));
+    const platform::Cpu_features& cpu = platform::cpu_features();
+    const bool vector_road = cpu.avx2 && cpu.fma;
+    if (vector_road) {
+        EXPECT_EQ(held->planes.plane0, nullptr);
+    }
+
+    Scratch_pad_check pad{control, &config, &table};
+    std::optional<bool> held_processed;
+    pad.then = [&] { held_processed = control->ScratchPadPostProcessImage(held); };
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Scratch_pad_check::callback, &pad));
+    OruColorImage* image = take(control, full_road);
+    ASSERT_NE(image, nullptr);
+    if (vector_road) {
+        EXPECT_NE(image->planes.plane0, nullptr) << "the whole road ran on the plain road";
+    }
+    EXPECT_EQ(held_processed, std::optional<bool>(false));
+    EXPECT_EQ(pad.checked_faults(1), std::vector<std::string>{});
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(held, held_level, 3)) << "the held image changed";
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->FreeColorImage(held));
+}
+
+struct Scratch_pad_error {};
+
+// Throws from the callback while throwing is set; used on the taking thread only.
+struct Throwing_scratch_pad {
+    bool throwing = true;
+
+    static void callback(OruColorImage*, void* context)
+    {
+        if (static_cast<Throwing_scratch_pad*>(context)->throwing) throw Scratch_pad_error{};
+    }
+};
+
+// The exception reaches the caller of the take; the image goes back to the
+// pool first, so more throws than the pool has images leave it whole and the
+// camera keeps delivering.
+TEST_F(Colour_road, AScratchpadCallbackThatThrowsGivesItsImageBackAndImagesKeepComing)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR13", 1);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    Throwing_scratch_pad pad;
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Throwing_scratch_pad::callback, &pad));
+    const int throws = 2 * static_cast<int>(control->GetCameraState()->image_buffer_count);
+    ASSERT_TRUE(control->Start());
+    for (int thrown = 0; thrown < throws;) {
+        const int pending = heard_.pending();
+        try {
+            // Both ways in, in turn.
+            OruColorImage* image = thrown % 2 == 0 ? control->GetPendingColorImage(full_road)
+                                                   : control->GetLastPendingColorImage(full_road);
+            ASSERT_EQ(image, nullptr) << "an image came past a callback that threw";
+            ASSERT_TRUE(heard_.wait_pending(pending + 1)) << "no image came after " << thrown << " throws";
+        } catch (const Scratch_pad_error&) {
+            ++thrown;
+        }
+    }
+    pad.throwing = false;
+    OruColorImage* image = next_image(control);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->Stop());
+}
+
+// The SDK destroyed during a take's scratchpad callback: from the callback
+// itself, or from another thread while the callback runs. The camera stays
+// until the take has returned, the take answers null, and the SDK opens again.
+enum class Destroyer { callback, other_thread };
+
+struct Destroy_case {
+    const char* name;
+    Destroyer destroyer;
+    bool newest;  // GetLastPendingColorImage
+};
+
+std::ostream& operator<<(std::ostream& out, const Destroy_case& row) { return out << row.name; }
+
+// Destroys the SDK in the first callback, or starts a thread that does and
+// returns once that destroy has reached the camera. Used on the taking thread only.
+struct Destroying_scratch_pad {
+    OruSDK* sdk;
+    Destroyer destroyer;
+    const Captured_log* log;
+    std::thread other{};
+    bool acted = false;
+
+    static void callback(OruColorImage*, void* context)
+    {
+        auto* pad = static_cast<Destroying_scratch_pad*>(context);
+        if (std::exchange(pad->acted, true)) return;
+        if (pad->destroyer == Destroyer::callback) {
+            EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(pad->sdk));
+            return;
+        }
+        pad->other = std::thread([sdk = pad->sdk] { EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk)); });
+        EXPECT_TRUE(pad->log->wait_for_text("Destroying a OruCameraControl object!", callback_wait));
+    }
+};
+
+class Colour_road_destroyed_in_a_take : public Colour_road, public testing::WithParamInterface<Destroy_case> {
+protected:
+    // The first camera of a new SDK object, opened and listened to.
+    oru::OruCameraControl* open_through_sdk(OruSDK*& sdk)
+    {
+        sdk = oru::OruSDKImpl::CreateOruSDK();
+        if (sdk == nullptr || !sdk->Open() || sdk->GetNumberOfCameras() < 1) return nullptr;
+        OruCamera* camera = sdk->GetCamera(0);
+        if (camera == nullptr || !camera->Open()) return nullptr;
+        auto* control = static_cast<oru::OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
+        listen(control);
+        return control;
+    }
+};
+
+TEST_P(Colour_road_destroyed_in_a_take, TheTakeAnswersNullAndTheSdkOpensAgain)
+{
+    const Destroy_case& row = GetParam();
+    const kx_sim_legacy_camera_config config = colour_config("CR14", 2);
+    add_camera(config);
+    OruSDK* sdk = nullptr;
+    oru::OruCameraControl* control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    const Captured_log log;
+    Destroying_scratch_pad pad{sdk, row.destroyer, &log};
+    ASSERT_TRUE(control->SetScratchPadCallback(&Destroying_scratch_pad::callback, &pad));
+    const int pending = heard_.pending();
+    ASSERT_TRUE(control->Start());
+    ASSERT_TRUE(heard_.wait_pending(pending + 1));
+    OruColorImage* image =
+        row.newest ? control->GetLastPendingColorImage(full_road) : control->GetPendingColorImage(full_road);
+    if (pad.other.joinable()) pad.other.join();
+    EXPECT_TRUE(pad.acted);
+    EXPECT_EQ(image, nullptr);
+
+    control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    ASSERT_TRUE(control->Start());
+    image = next_image(control);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->Stop());
+    EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destroyers, Colour_road_destroyed_in_a_take,
+    testing::Values(Destroy_case{"FromTheCallback", Destroyer::callback, false},
+                    Destroy_case{"FromTheCallbackOfTheNewest", Destroyer::callback, true},
+                    Destroy_case{"FromAnotherThread", Destroyer::other_thread, false},
+                    Destroy_case{"FromAnotherThreadInTheNewest", Destroyer::other_thread, true}),
+    [](const testing::TestParamInfo<Destroy_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
