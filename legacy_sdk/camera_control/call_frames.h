@@ -35,6 +35,13 @@ public:
         return m_LeftToCalls && m_Running.empty();
     }
 
+    // The owner is to be destroyed: retired() answers true from now on.
+    void announce_retire()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Retired = true;
+    }
+
     // The owner is being destroyed: waits for the calls of other threads.
     // True when it may go now; false when a call on this thread is in
     // progress, which deletes it as it ends.

@@ -82,6 +82,8 @@ void OruCameraControl::Destroy(OruCameraControl* control)
     if (control->m_Frames.retire()) delete control;
 }
 
+void OruCameraControl::BeginDestroy() { m_Frames.announce_retire(); }
+
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)
 {
     ORU_LOG(control_class_logger(), log_trace, "Creating a OruCameraControl object!");

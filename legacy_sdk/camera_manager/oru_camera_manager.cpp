@@ -127,6 +127,7 @@ void OruCameraManager::ReleaseCameras()
         released.push_back(retired.camera);
         // Every camera in the tables is a control this manager made.
         auto* control = static_cast<OruCameraControl*>(static_cast<OruCameraInternal*>(retired.camera));
+        control->BeginDestroy();
         control->Close();
         const Interface_object object{control->GetCameraInterface(), retired.destroy_camera_interface};
         oru_camera_control_destroy(control);
