@@ -410,8 +410,9 @@ protected:
 //    from the scratchpad callback on its image by ScratchPadPostProcessImage.
 //    70 ScratchPadPostProcessImage(image): false, and the image left as it
 //    is, for any image but the freshly demosaiced one of a scratchpad
-//    callback in progress: null, one taken with ORU_COLOR_IMAGE_DEMOSAIC_ONLY,
-//    one already handed out, or one whose demosaic failed.
+//    callback in progress, called on that callback's thread: null, one taken
+//    with ORU_COLOR_IMAGE_DEMOSAIC_ONLY, one already handed out, or one
+//    handed to another thread.
 //  77 GetCameraInterface: the camera-interface library's object (see
 //    oru_camera_interface.h).
 //  37, 58 .. 62: reserved.

@@ -27,8 +27,9 @@ bool Colour_takes::Take::demosaic_again_requested()
 
 Colour_takes::Take* Colour_takes::listed(const OruImage* image) const
 {
+    const std::thread::id self = std::this_thread::get_id();
     for (Take* take = m_First; take != nullptr; take = take->m_Next)
-        if (take->m_Image == image) return take;
+        if (take->m_Image == image && take->m_Thread == self) return take;
     return nullptr;
 }
 

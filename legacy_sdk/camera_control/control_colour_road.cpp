@@ -184,9 +184,12 @@ bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
 {
     // Only the image of a scratchpad callback holds the samples the pipeline
     // reads: a demosaic-only image has no planes on the vector road, and an
-    // image handed out holds the output format.
+    // image handed out holds the output format. On another thread the call
+    // could outlast the callback and rewrite the image under the camera
+    // pipeline.
     if (image == nullptr || !m_ColourTakes.in_scratch_pad(image)) {
-        ORU_LOG(m_ImplLogger, log_error, "Scratchpad post-processing refused: the image is not in a scratchpad callback");
+        ORU_LOG(m_ImplLogger, log_error,
+                "Scratchpad post-processing refused: the image is not in a scratchpad callback on this thread");
         return false;
     }
     const Active_color_stage stage = m_ScratchPadPipeline.ActiveStage();

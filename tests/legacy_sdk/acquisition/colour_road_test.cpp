@@ -2,6 +2,8 @@
 // one level per colour: every demosaiced pixel is that level, and each output
 // format, table and the scratchpad pipeline are seen in the colour buffer.
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -495,6 +497,54 @@ TEST_F(Colour_road, TheScratchpadRefusesADemosaicOnlyImageAndEveryImageStaysRigh
     EXPECT_TRUE(every_pixel_is<std::uint16_t>(held, held_level, 3)) << "the held image changed";
     EXPECT_TRUE(control->FreeColorImage(image));
     EXPECT_TRUE(control->FreeColorImage(held));
+}
+
+// Hands its image to another thread for ScratchPadPostProcessImage and
+// returns once that call has run the scratchpad's input table or been
+// refused. Used on the taking thread only, for one take; join other after it.
+struct Handing_scratch_pad {
+    OruCameraInternal* camera;
+    std::thread other{};
+    std::optional<bool> processed{};  // read once other is joined
+
+    static void callback(OruColorImage* image, void* context)
+    {
+        auto* pad = static_cast<Handing_scratch_pad*>(context);
+        const Captured_log log;
+        pad->other = std::thread([pad, image] { pad->processed = pad->camera->ScratchPadPostProcessImage(image); });
+        EXPECT_TRUE(log.wait_for_line(
+            [](const std::string& line) {
+                return line.starts_with("ApplyColorTransform called for pipeline:") ||
+                       line.starts_with("Scratchpad post-processing refused");
+            },
+            callback_wait));
+    }
+};
+
+// The callback's image processed on another thread: such a call may outlast
+// the callback and rewrite the image under the camera pipeline, or after it
+// was handed out. It is refused, and the image comes out of the camera
+// pipeline from its own demosaic.
+TEST_F(Colour_road, TheScratchpadRefusesItsImageOnAnotherThread)
+{
+    kx_sim_legacy_camera_config config = colour_config("CR15", 2);
+    // Large enough that a transform on the other thread outlasts the callback.
+    config.sensor_width = 1024;
+    config.sensor_height = 1024;
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::uint32_t> table = inverting_table();
+    linear_with_input_table(control, scratch_pad_pipeline, table);
+    Handing_scratch_pad pad{control};
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Handing_scratch_pad::callback, &pad));
+    OruColorImage* image = take(control, full_road);
+    ASSERT_TRUE(pad.other.joinable());
+    pad.other.join();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(pad.processed, std::optional<bool>(false));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
 }
 
 struct Scratch_pad_error {};

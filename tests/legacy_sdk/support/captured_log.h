@@ -54,12 +54,19 @@ public:
     // False when no line whose text is exactly text came within timeout.
     bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout) const
     {
+        return wait_for_line([&](const std::string& line) { return line == text; }, timeout);
+    }
+
+    // False when no line whose text is wanted came within timeout.
+    template <typename Wanted>
+    bool wait_for_line(Wanted&& wanted, std::chrono::milliseconds timeout) const
+    {
         std::unique_lock<std::mutex> hold(lock_);
         std::size_t looked_at = 0;  // lines come in thousands: each is looked at once
         return arrived_.wait_for(hold, timeout, [&] {
             const auto from = lines_.begin() + static_cast<std::ptrdiff_t>(looked_at);
             looked_at = lines_.size();
-            return std::any_of(from, lines_.end(), [&](const Line& line) { return line.text == text; });
+            return std::any_of(from, lines_.end(), [&](const Line& line) { return wanted(line.text); });
         });
     }
 
