@@ -397,7 +397,11 @@ protected:
 //  44 GetPendingColorImage(mode (OruColorImageMode)), 45
 //    GetLastPendingColorImage(mode): as GetPendingImage, then the colour road
 //    on the calling thread; while binning the colour steps are skipped
-//    (last error 19). 46 FreeColorImage: as FreeImage.
+//    (last error 19). An image that could not be demosaiced (a colour
+//    filter phase the camera reports out of 1 .. 4, no memory for the colour
+//    buffer or planes) comes with color_byte_count 0: no colour output, and
+//    neither the scratchpad callback nor the pipeline ran on it.
+//    46 FreeColorImage: as FreeImage.
 //  47 .. 57 tap-balance tables of multi-tap cameras (table index:
 //    TAP_BALANCE_SELECT_*); 56 LoadDataFromMasterFile(file name).
 //  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.

@@ -2,7 +2,6 @@
 // monochrome steps, the demosaic, the scratchpad pipeline when the
 // application asks for it, and the camera pipeline to its output format.
 #include <algorithm>
-#include <optional>
 
 #include "camera_control/log_address.h"
 #include "camera_control/oru_camera_control.h"
@@ -73,10 +72,10 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
         m_LastError = colour_steps_skipped;
         return image;
     }
-    const bool demosaiced = DemosaicColorImage(image, mode, *geometry);
-    if (mode != ORU_COLOR_IMAGE_FULL) return image;
-
-    if (m_Callbacks.current().scratch_pad != nullptr) RunScratchPad(image, mode, *geometry, demosaiced);
+    // Without demosaiced samples the pipelines would read planes never
+    // written; the image goes out with no colour output.
+    if (!DemosaicColorImage(image, mode, *geometry) || mode != ORU_COLOR_IMAGE_FULL) return image;
+    if (m_Callbacks.current().scratch_pad != nullptr && !RunScratchPad(image, mode, *geometry)) return image;
     m_CameraPipeline.CommitPending();
     const Active_color_stage stage = m_CameraPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get()))
@@ -88,20 +87,17 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     return image;
 }
 
-void OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry,
-                                         bool demosaiced)
+bool OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry)
 {
     m_ScratchPadPipeline.CommitPending();
-    // Unlisted, the image is refused by the scratchpad pipeline: its samples
-    // are not the demosaic's.
-    std::optional<Colour_takes::Take> take;
-    if (demosaiced) take.emplace(m_ColourTakes, image);
+    Colour_takes::Take take(m_ColourTakes, image);
     m_Callbacks.call([image](const Application_callback_set& set) {
         if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
     });
-    if (!take || !take->demosaic_again_requested()) return;
-    DemosaicColorImage(image, mode, geometry);
+    if (!take.demosaic_again_requested()) return true;
+    const bool demosaiced = DemosaicColorImage(image, mode, geometry);
     ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
+    return demosaiced;
 }
 
 bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode,
@@ -118,7 +114,10 @@ bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_
     } else {
         demosaiced = demosaic::demosaic_interleaved(mosaic, image->color_buffer);
     }
-    if (!demosaiced) ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
+    if (!demosaiced) {
+        ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
+        image->color_byte_count = 0;
+    }
     return demosaiced;
 }
 

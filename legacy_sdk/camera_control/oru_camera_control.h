@@ -68,9 +68,10 @@ protected:
     // The colour road: the first monochrome steps, demosaic, then the
     // pipelines to the output format (control_colour_road.cpp).
     OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
-    // The scratchpad callback, then a fresh demosaic when it ran the scratchpad
-    // pipeline, which it may only when the first demosaic succeeded.
-    void RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry, bool demosaiced);
+    // The scratchpad callback on a demosaiced image, then a fresh demosaic
+    // when it ran the scratchpad pipeline; false when that demosaic failed.
+    bool RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
+    // False, the image left with no colour output, when the demosaic failed.
     bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool EnsureColorBuffer(OruColorImage* image);
     bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);

@@ -232,6 +232,35 @@ TEST_F(Colour_road, BinnedOnTheCameraTheColourStepsAreSkipped)
     EXPECT_TRUE(control->FreeColorImage(image));
 }
 
+// A phase the SDK does not know makes the demosaic refuse. On either road the
+// image then comes with no colour output (a colour byte count of 0) after one
+// logged failure: neither the scratchpad callback, given demosaiced images
+// only, nor the pipeline runs on samples the demosaic never wrote.
+TEST_F(Colour_road, AFailedDemosaicLeavesNoColourOutput)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR16", 2);
+    kx_sim_legacy_camera* camera = add_camera(config);
+    set_register(camera, oru::CFA_PHASE, 5);
+    oru::OruCameraControl* control = open_camera();
+    ASSERT_NE(control, nullptr);
+    listen(control);
+    linear_identity(control);
+    bool scratch_pad_called = false;
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(
+        [](OruColorImage*, void* context) { *static_cast<bool*>(context) = true; }, &scratch_pad_called));
+    for (const std::uint32_t mode : {full_road, demosaic_only}) {
+        SCOPED_TRACE(mode);
+        const Captured_log log;
+        OruColorImage* image = take(control, mode);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->color_byte_count, 0u);
+        EXPECT_EQ(log.with_text("Failed to demosaic the color image!").size(), 1u);
+        EXPECT_TRUE(control->FreeColorImage(image));
+    }
+    EXPECT_FALSE(scratch_pad_called);
+}
+
 // The scratchpad callback runs its own pipeline (here one that swaps red and
 // blue); the camera pipeline then starts again from a fresh demosaic.
 struct Scratch_pad {
