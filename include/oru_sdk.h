@@ -233,9 +233,11 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 // context for both (a null callback's too), so both callbacks are called with
 // the context given last to either setter. Give the two the same context.
 // Setting a callback (or null) returns once the calls on other threads that
-// began before it have returned. A context may be released once a later call
-// replacing it has returned: a call of the same setter or, for the shared
-// context, of either control setter; before that a callback may still receive it.
+// began before it have returned, except those of a thread closing or
+// destroying the SDK, which waits for the setting thread instead. A context
+// may be released once a later call replacing it has returned: a call of the
+// same setter or, for the shared context, of either control setter; before
+// that a callback may still receive it.
 //
 // Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);

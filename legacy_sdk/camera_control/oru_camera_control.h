@@ -144,9 +144,10 @@ public:
     // Null for a null camera interface or when the control cannot be made.
     static OruCameraControl* Create(ICameraInterface* camera, const char* name);
     static void Destroy(OruCameraControl* control);
-    // A close that ends in Destroy begins: calls in progress on other threads
-    // see the control destroyed from here, so a take gives its image back
-    // rather than hand out one that the close frees with the pool.
+    // A close that ends in Destroy begins on this thread: calls in progress
+    // on other threads see the control destroyed from here, so a take gives
+    // its image back rather than hand out one that the close frees with the
+    // pool, and a change of callbacks no longer waits for this thread's.
     void BeginDestroy();
     ~OruCameraControl() override;
 

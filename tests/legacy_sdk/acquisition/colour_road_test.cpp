@@ -1,7 +1,9 @@
 // The colour road end to end on a simulated colour camera whose mosaic holds
 // one level per colour: every demosaiced pixel is that level, and each output
 // format, table and the scratchpad pipeline are seen in the colour buffer.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -100,6 +102,18 @@ protected:
             if (OruColorImage* image = control->GetPendingColorImage(full_road)) return image;
             if (!heard_.wait_pending(pending + 1)) return nullptr;
         }
+    }
+
+    // The first camera of a new SDK object, opened and listened to.
+    oru::OruCameraControl* open_through_sdk(OruSDK*& sdk)
+    {
+        sdk = oru::OruSDKImpl::CreateOruSDK();
+        if (sdk == nullptr || !sdk->Open() || sdk->GetNumberOfCameras() < 1) return nullptr;
+        OruCamera* camera = sdk->GetCamera(0);
+        if (camera == nullptr || !camera->Open()) return nullptr;
+        auto* control = static_cast<oru::OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
+        listen(control);
+        return control;
     }
 
     oru::OruCameraControl* open_colour(const kx_sim_legacy_camera_config& config)
@@ -657,20 +671,7 @@ struct Destroying_scratch_pad {
     }
 };
 
-class Colour_road_destroyed_in_a_take : public Colour_road, public testing::WithParamInterface<Destroy_case> {
-protected:
-    // The first camera of a new SDK object, opened and listened to.
-    oru::OruCameraControl* open_through_sdk(OruSDK*& sdk)
-    {
-        sdk = oru::OruSDKImpl::CreateOruSDK();
-        if (sdk == nullptr || !sdk->Open() || sdk->GetNumberOfCameras() < 1) return nullptr;
-        OruCamera* camera = sdk->GetCamera(0);
-        if (camera == nullptr || !camera->Open()) return nullptr;
-        auto* control = static_cast<oru::OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
-        listen(control);
-        return control;
-    }
-};
+class Colour_road_destroyed_in_a_take : public Colour_road, public testing::WithParamInterface<Destroy_case> {};
 
 TEST_P(Colour_road_destroyed_in_a_take, TheTakeAnswersNullAndTheSdkOpensAgain)
 {
@@ -712,5 +713,76 @@ INSTANTIATE_TEST_SUITE_P(
                     Destroy_case{"FromAnotherThread", Destroyer::other_thread, false},
                     Destroy_case{"FromAnotherThreadInTheNewest", Destroyer::other_thread, true}),
     [](const testing::TestParamInfo<Destroy_case>& info) { return std::string(info.param.name); });
+
+// An image callback destroys the SDK while a take's scratchpad callback runs,
+// and that callback, once the destroy waits for its take, changes a callback
+// of its camera. The change must not wait for the destroying callback, which
+// waits for the take: the change returns, then the take with null.
+struct Change_during_destroy {
+    OruSDK* sdk;
+    OruCameraInternal* camera;
+    const Captured_log* log;
+    std::mutex mutex{};
+    std::condition_variable changed{};
+    bool in_scratch_pad = false;
+    bool destroyed = false;
+    std::optional<bool> change_answer{};  // on the taking thread only
+
+    // Image callback: destroys the SDK on the image the scratchpad callback triggers.
+    static void image(void*, void* context)
+    {
+        auto* self = static_cast<Change_during_destroy*>(context);
+        {
+            std::lock_guard hold(self->mutex);
+            if (!self->in_scratch_pad) return;
+        }
+        EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(self->sdk));
+        std::lock_guard hold(self->mutex);
+        self->destroyed = true;
+        self->changed.notify_all();
+    }
+
+    static void scratch_pad(OruColorImage*, void* context)
+    {
+        auto* self = static_cast<Change_during_destroy*>(context);
+        {
+            std::lock_guard hold(self->mutex);
+            self->in_scratch_pad = true;
+        }
+        EXPECT_TRUE(self->camera->SoftwareTrigger());
+        EXPECT_TRUE(self->log->wait_for_text("Destroying a OruCameraControl object!", callback_wait));
+        self->change_answer = self->camera->SetTextCommandCallback(nullptr, nullptr);
+    }
+
+    bool wait_destroyed()
+    {
+        std::unique_lock hold(mutex);
+        return changed.wait_for(hold, callback_wait, [&] { return destroyed; });
+    }
+};
+
+TEST_F(Colour_road, AChangeInATakeDoesNotWaitForTheCallbackDestroyingTheSdk)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR17", 2);
+    add_camera(config);
+    OruSDK* sdk = nullptr;
+    oru::OruCameraControl* control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    const Captured_log log;
+    Change_during_destroy state{sdk, control, &log};
+    ASSERT_TRUE(control->SetScratchPadCallback(&Change_during_destroy::scratch_pad, &state));
+    ASSERT_TRUE(control->SetImageCallback(&Change_during_destroy::image, &state));
+    ASSERT_EQ(control->StartTriggerAcquisition(), 1) << control->GetLastErrorName();
+    ASSERT_TRUE(control->SoftwareTrigger());
+    ASSERT_TRUE(heard_.wait_pending(1));
+    EXPECT_EQ(control->GetPendingColorImage(full_road), nullptr);
+    ASSERT_TRUE(state.wait_destroyed());
+    EXPECT_EQ(state.change_answer, std::optional<bool>(true));
+
+    control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk));
+}
 
 }  // namespace
