@@ -218,15 +218,26 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 // Thread contract: a camera's calls may come from any thread, these callbacks
 // included. A callback may stop or close its camera, or close or destroy the
 // SDK; the camera is released once that callback has returned.
+// A take (GetPendingImage, GetPendingColorImage and their "last" forms) holds
+// its camera until it returns, like a callback. When the SDK is closed or
+// destroyed during a take (from the take's scratchpad callback, or from
+// another thread), the camera is released once the take has returned and
+// the take answers null (its image goes with the pool). A take that ends as
+// the close begins may still answer its image: like every image out, the
+// close takes it back with the pool (see OruImage).
+// When only the camera is closed during a take, the take answers its image
+// as usual; give it back with FreeImage.
 // Contexts: each callback is called with the context set with it, except the
 // camera control callback and its Ex form, which share one context:
 // SetCameraControlCallback and SetCameraControlCallbackEx each store their
 // context for both (a null callback's too), so both callbacks are called with
 // the context given last to either setter. Give the two the same context.
 // Setting a callback (or null) returns once the calls on other threads that
-// began before it have returned. A context may be released once a later call
-// replacing it has returned: a call of the same setter or, for the shared
-// context, of either control setter; before that a callback may still receive it.
+// began before it have returned, except those of a thread closing or
+// destroying the SDK, which waits for the setting thread instead. A context
+// may be released once a later call replacing it has returned: a call of the
+// same setter or, for the shared context, of either control setter; before
+// that a callback may still receive it.
 //
 // Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);
@@ -240,8 +251,11 @@ using OruImageCallback = void (*)(void* data, void* context);
 // The camera's reply to SetTextCommand, on the thread that called it; the
 // text lasts for the call only.
 using OruTextCommandCallback = void (*)(const char* reply, void* context);
-// A demosaiced image on its way through GetPendingColorImage with
-// ORU_COLOR_IMAGE_FULL; the callback may run ScratchPadPostProcessImage on it.
+// A demosaiced image on its way through GetPendingColorImage (or
+// GetLastPendingColorImage) with ORU_COLOR_IMAGE_FULL; the callback may run
+// ScratchPadPostProcessImage on it. An exception the callback throws leaves
+// the take to its caller, which gets no image: the image has gone back to
+// the pool, and the camera goes on delivering images.
 using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
 
 // Colour operations of ConcatenateColorTransform(operation, output_bit_depth),
@@ -385,7 +399,11 @@ protected:
 //  44 GetPendingColorImage(mode (OruColorImageMode)), 45
 //    GetLastPendingColorImage(mode): as GetPendingImage, then the colour road
 //    on the calling thread; while binning the colour steps are skipped
-//    (last error 19). 46 FreeColorImage: as FreeImage.
+//    (last error 19). An image that could not be demosaiced (a colour
+//    filter phase the camera reports out of 1 .. 4, no memory for the colour
+//    buffer or planes) comes with color_byte_count 0: no colour output, and
+//    neither the scratchpad callback nor the pipeline ran on it.
+//    46 FreeColorImage: as FreeImage.
 //  47 .. 57 tap-balance tables of multi-tap cameras (table index:
 //    TAP_BALANCE_SELECT_*); 56 LoadDataFromMasterFile(file name).
 //  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.
@@ -396,6 +414,11 @@ protected:
 //  68 IsColorCamera: the camera has a colour filter.
 //  69 .. 76 the scratchpad pipeline, as 38 .. 43 on a second pipeline, run
 //    from the scratchpad callback on its image by ScratchPadPostProcessImage.
+//    70 ScratchPadPostProcessImage(image): false, and the image left as it
+//    is, for any image but the freshly demosaiced one of a scratchpad
+//    callback in progress, called on that callback's thread: null, one taken
+//    with ORU_COLOR_IMAGE_DEMOSAIC_ONLY, one already handed out, or one
+//    handed to another thread.
 //  77 GetCameraInterface: the camera-interface library's object (see
 //    oru_camera_interface.h).
 //  37, 58 .. 62: reserved.

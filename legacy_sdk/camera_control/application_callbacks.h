@@ -31,7 +31,8 @@ struct Application_callback_set {
 // the calls that began before it on other threads have returned: the
 // application may release a context the change replaced as soon as it returns. A callback may
 // itself change callbacks, or stop or close the camera, since calls on the
-// changing thread are not waited for.
+// changing thread are not waited for; nor are those of a thread destroying
+// the owner, which waits for the changing thread's call.
 // Thread-safe.
 class Application_callbacks {
 public:
@@ -44,7 +45,7 @@ public:
         const std::thread::id self = std::this_thread::get_id();
         m_CallEnded.wait(lock, [&] {
             return std::none_of(m_Calls.begin(), m_Calls.end(), [&](const Call& call) {
-                return call.thread != self && call.generation < changed_at;
+                return call.thread != self && call.thread != m_Closing && call.generation < changed_at;
             });
         });
     }
@@ -55,6 +56,15 @@ public:
     {
         Call_scope scope(*this);
         use(scope.set);
+    }
+
+    // The owner is to be destroyed on this thread: changes stop waiting for
+    // its calls.
+    void closing_on_this_thread()
+    {
+        std::lock_guard lock(m_Lock);
+        m_Closing = std::this_thread::get_id();
+        m_CallEnded.notify_all();
     }
 
     Application_callback_set current() const
@@ -99,6 +109,7 @@ private:
     Application_callback_set m_Set;
     std::uint64_t m_Generation = 0;
     std::vector<Call> m_Calls;  // in progress
+    std::thread::id m_Closing;  // no thread until closing_on_this_thread
 };
 
 }  // namespace oru

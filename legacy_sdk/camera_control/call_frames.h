@@ -1,9 +1,9 @@
 // Calls in progress on a camera control that may run the application's
-// callbacks on their own thread: the image and event handlers, and the
-// operations during which the camera-interface library raises events. A
-// callback may destroy the control; the control then goes when the last such
-// call on its thread has ended, and a destroy from another thread waits for
-// the calls in progress.
+// callbacks on their own thread: the image and event handlers, the
+// operations during which the camera-interface library raises events, and
+// the takes of images (the scratchpad callback). A callback may destroy the
+// control; the control then goes when the last such call on its thread has
+// ended, and a destroy from another thread waits for the calls in progress.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,8 @@ public:
         m_Running.push_back(std::this_thread::get_id());
     }
 
-    // True when the owner was retired and this was its last call: the caller deletes it.
+    // True when a retire left the owner to the calls in progress and this was
+    // the last: the caller deletes it. While a retire waits, it deletes.
     bool leave()
     {
         // Notified under the lock: the thread it wakes, or the last call's
@@ -31,7 +32,14 @@ public:
         std::lock_guard<std::mutex> hold(m_Lock);
         m_Running.erase(std::find(m_Running.begin(), m_Running.end(), std::this_thread::get_id()));
         m_Ended.notify_all();
-        return m_Retired && m_Running.empty();
+        return m_LeftToCalls && m_Running.empty();
+    }
+
+    // The owner is to be destroyed: retired() answers true from now on.
+    void announce_retire()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Retired = true;
     }
 
     // The owner is being destroyed: waits for the calls of other threads.
@@ -45,7 +53,8 @@ public:
         m_Ended.wait(hold, [&] {
             return std::all_of(m_Running.begin(), m_Running.end(), [&](std::thread::id id) { return id == self; });
         });
-        return m_Running.empty();
+        m_LeftToCalls = !m_Running.empty();
+        return !m_LeftToCalls;
     }
 
     bool retired() const
@@ -59,6 +68,7 @@ private:
     std::condition_variable m_Ended;
     std::vector<std::thread::id> m_Running;
     bool m_Retired = false;
+    bool m_LeftToCalls = false;  // the retire returned false
 };
 
 }  // namespace oru

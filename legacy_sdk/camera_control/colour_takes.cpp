@@ -25,11 +25,24 @@ bool Colour_takes::Take::demosaic_again_requested()
     return std::exchange(m_DemosaicAgain, false);
 }
 
+Colour_takes::Take* Colour_takes::listed(const OruImage* image) const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (Take* take = m_First; take != nullptr; take = take->m_Next)
+        if (take->m_Image == image && take->m_Thread == self) return take;
+    return nullptr;
+}
+
+bool Colour_takes::in_scratch_pad(const OruImage* image)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    return listed(image) != nullptr;
+}
+
 void Colour_takes::request_demosaic_again(const OruImage* image)
 {
     std::lock_guard<std::mutex> hold(m_Lock);
-    for (Take* take = m_First; take != nullptr; take = take->m_Next)
-        if (take->m_Image == image) take->m_DemosaicAgain = true;
+    if (Take* take = listed(image)) take->m_DemosaicAgain = true;
 }
 
 }  // namespace oru

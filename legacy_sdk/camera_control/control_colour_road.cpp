@@ -72,10 +72,10 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
         m_LastError = colour_steps_skipped;
         return image;
     }
-    DemosaicColorImage(image, mode, *geometry);
-    if (mode != ORU_COLOR_IMAGE_FULL) return image;
-
-    if (m_Callbacks.current().scratch_pad != nullptr) RunScratchPad(image, mode, *geometry);
+    // Without demosaiced samples the pipelines would read planes never
+    // written; the image goes out with no colour output.
+    if (!DemosaicColorImage(image, mode, *geometry) || mode != ORU_COLOR_IMAGE_FULL) return image;
+    if (m_Callbacks.current().scratch_pad != nullptr && !RunScratchPad(image, mode, *geometry)) return image;
     m_CameraPipeline.CommitPending();
     const Active_color_stage stage = m_CameraPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get()))
@@ -87,16 +87,17 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     return image;
 }
 
-void OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry)
+bool OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry)
 {
     m_ScratchPadPipeline.CommitPending();
     Colour_takes::Take take(m_ColourTakes, image);
     m_Callbacks.call([image](const Application_callback_set& set) {
         if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
     });
-    if (!take.demosaic_again_requested()) return;
-    DemosaicColorImage(image, mode, geometry);
+    if (!take.demosaic_again_requested()) return true;
+    const bool demosaiced = DemosaicColorImage(image, mode, geometry);
     ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
+    return demosaiced;
 }
 
 bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_t mode,
@@ -113,7 +114,10 @@ bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_
     } else {
         demosaiced = demosaic::demosaic_interleaved(mosaic, image->color_buffer);
     }
-    if (!demosaiced) ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
+    if (!demosaiced) {
+        ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
+        image->color_byte_count = 0;
+    }
     return demosaiced;
 }
 
@@ -177,7 +181,16 @@ bool OruCameraControl::ScratchPadPostProcessImage(OruColorImage* image) { return
 
 bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
 {
-    if (image == nullptr || image->color_buffer == nullptr) return false;
+    // Only the image of a scratchpad callback holds the samples the pipeline
+    // reads: a demosaic-only image has no planes on the vector road, and an
+    // image handed out holds the output format. On another thread the call
+    // could outlast the callback and rewrite the image under the camera
+    // pipeline.
+    if (image == nullptr || !m_ColourTakes.in_scratch_pad(image)) {
+        ORU_LOG(m_ImplLogger, log_error,
+                "Scratchpad post-processing refused: the image is not in a scratchpad callback on this thread");
+        return false;
+    }
     const Active_color_stage stage = m_ScratchPadPipeline.ActiveStage();
     if (!ApplyInputLinearization(image, stage.input_table.get())) {
         ORU_LOG(m_ImplLogger, log_error, "Scratchpad input linearization computation failed!");

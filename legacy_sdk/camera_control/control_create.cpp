@@ -75,11 +75,20 @@ void OruCameraControl::Destroy(OruCameraControl* control)
         ORU_LOG(control_class_logger(), log_trace, "Already destroyed the OruCameraControl object!");
         return;
     }
+    control->BeginDestroy();
     // The camera interface may go right after this: no handler of it runs on
     // the control any more, though a callback that destroyed the control may
     // still be on its way out.
     control->DetachHandlers();
     if (control->m_Frames.retire()) delete control;
+}
+
+// A call that the destroy waits for may be changing callbacks, which would
+// wait for this thread's callback in progress.
+void OruCameraControl::BeginDestroy()
+{
+    m_Callbacks.closing_on_this_thread();
+    m_Frames.announce_retire();
 }
 
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)

@@ -1,13 +1,41 @@
 // Images handed to the application, post-processed on its thread, and given
 // back. An image out with the application is its own until it gives it back:
-// the pool keeps it through stops, starts and close.
+// the pool keeps it through stops, starts and close. A take holds the camera
+// until it returns, as a callback does: the scratchpad callback it runs, or
+// another thread, may destroy the camera meanwhile.
 #include <cstdint>
+#include <utility>
 
 #include "camera_control/log_address.h"
 #include "camera_control/oru_camera_control.h"
 #include "logging/oru_log.h"
 
 namespace oru {
+namespace {
+
+// An image taken from the pool for the caller. It goes back to the pool
+// unless handed over, so a callback that throws loses no image.
+class Taken_image {
+public:
+    Taken_image(ImageManager& pool, OruImage* image) : m_Pool(pool), m_Image(image) {}
+    ~Taken_image()
+    {
+        if (m_Image != nullptr) m_Pool.ReturnImage(m_Image);
+    }
+    Taken_image(const Taken_image&) = delete;
+    Taken_image& operator=(const Taken_image&) = delete;
+
+    OruImage* get() const { return m_Image; }
+    // Null, the image going back, when the camera was destroyed during the
+    // take: the destroy takes the pool back, and every image out with it.
+    OruImage* hand_over(bool camera_destroyed) { return camera_destroyed ? nullptr : std::exchange(m_Image, nullptr); }
+
+private:
+    ImageManager& m_Pool;
+    OruImage* m_Image;
+};
+
+}  // namespace
 
 OruImage* OruCameraControl::GetPendingImageImpl(bool newest)
 {
@@ -19,23 +47,26 @@ OruImage* OruCameraControl::GetPendingImageImpl(bool newest)
 
 OruImage* OruCameraControl::TakeMonochromeImage(bool newest)
 {
-    OruImage* image = GetPendingImageImpl(newest);
+    Taken_image taken(m_ImageManager, GetPendingImageImpl(newest));
+    OruImage* image = taken.get();
     if (image == nullptr) return nullptr;
     if (!PostProcessImage(image))
         ORU_LOG(m_Logger, log_error, "Failed to post process image %d!", static_cast<int>(image->image_number));
-    return image;
+    return taken.hand_over(Destroyed());
 }
 
 OruColorImage* OruCameraControl::TakeColorImage(bool newest, std::uint32_t mode, const char* operation)
 {
-    OruImage* image = GetPendingImageImpl(newest);
+    Taken_image taken(m_ImageManager, GetPendingImageImpl(newest));
+    OruImage* image = taken.get();
     if (image == nullptr) {
         ORU_LOG(m_Logger, log_trace, "%s() returned 0", operation);
         return nullptr;
     }
     ORU_LOG(m_Logger, log_trace, "%s() returned frame number: %d", operation, static_cast<int>(image->image_number));
     // Every pool image is a colour image.
-    return PostProcessColorImage(mode, static_cast<OruColorImage*>(image));
+    PostProcessColorImage(mode, static_cast<OruColorImage*>(image));
+    return static_cast<OruColorImage*>(taken.hand_over(Destroyed()));
 }
 
 OruImage* OruCameraControl::GetPendingImage()
@@ -44,6 +75,7 @@ OruImage* OruCameraControl::GetPendingImage()
         ORU_LOG(m_Logger, log_error, "m_Camera == 0");
         return nullptr;
     }
+    const Frame frame(*this);
     OruImage* image = TakeMonochromeImage(false);
     if (image == nullptr) {
         ORU_LOG(m_Logger, log_trace, "GetPendingImage() returned 0");
@@ -56,16 +88,25 @@ OruImage* OruCameraControl::GetPendingImage()
     return image;
 }
 
-OruImage* OruCameraControl::GetLastPendingImage() { return m_Camera != nullptr ? TakeMonochromeImage(true) : nullptr; }
+OruImage* OruCameraControl::GetLastPendingImage()
+{
+    if (m_Camera == nullptr) return nullptr;
+    const Frame frame(*this);
+    return TakeMonochromeImage(true);
+}
 
 OruColorImage* OruCameraControl::GetPendingColorImage(std::uint32_t mode)
 {
-    return m_Camera != nullptr ? TakeColorImage(false, mode, "GetPendingColorImage") : nullptr;
+    if (m_Camera == nullptr) return nullptr;
+    const Frame frame(*this);
+    return TakeColorImage(false, mode, "GetPendingColorImage");
 }
 
 OruColorImage* OruCameraControl::GetLastPendingColorImage(std::uint32_t mode)
 {
-    return m_Camera != nullptr ? TakeColorImage(true, mode, "GetLastPendingColorImage") : nullptr;
+    if (m_Camera == nullptr) return nullptr;
+    const Frame frame(*this);
+    return TakeColorImage(true, mode, "GetLastPendingColorImage");
 }
 
 bool OruCameraControl::FreeImage(OruImage* image)

@@ -68,8 +68,10 @@ protected:
     // The colour road: the first monochrome steps, demosaic, then the
     // pipelines to the output format (control_colour_road.cpp).
     OruColorImage* PostProcessColorImage(std::uint32_t mode, OruColorImage* image);
-    // The scratchpad callback, then a fresh demosaic when it ran the scratchpad pipeline.
-    void RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
+    // The scratchpad callback on a demosaiced image, then a fresh demosaic
+    // when it ran the scratchpad pipeline; false when that demosaic failed.
+    bool RunScratchPad(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
+    // False, the image left with no colour output, when the demosaic failed.
     bool DemosaicColorImage(OruColorImage* image, std::uint32_t mode, const Capture_geometry& geometry);
     bool EnsureColorBuffer(OruColorImage* image);
     bool ApplyInputLinearization(OruColorImage* image, const Channel_table* table);
@@ -135,12 +137,18 @@ protected:
 // themselves. The common face and the image and event handlers run on the
 // camera-interface library's threads. A callback may destroy the control (the
 // application closing the SDK): it goes when the last call that may run
-// callbacks on that thread has ended.
+// callbacks on that thread has ended; a destroy from another thread waits for
+// those calls, takes of images included.
 class OruCameraControl : public OruCameraInternal, public IOruCameraCommon, private OruCameraControlImpl {
 public:
     // Null for a null camera interface or when the control cannot be made.
     static OruCameraControl* Create(ICameraInterface* camera, const char* name);
     static void Destroy(OruCameraControl* control);
+    // A close that ends in Destroy begins on this thread: calls in progress
+    // on other threads see the control destroyed from here, so a take gives
+    // its image back rather than hand out one that the close frees with the
+    // pool, and a change of callbacks no longer waits for this thread's.
+    void BeginDestroy();
     ~OruCameraControl() override;
 
     // OruCamera.
@@ -244,8 +252,9 @@ public:
 private:
     explicit OruCameraControl(const char* name);
 
-    // One call that may run the application's callbacks on this thread; the
-    // last to end on a control destroyed meanwhile deletes it.
+    // One call that may run the application's callbacks on this thread, or
+    // that a destroy from another thread waits for (a take of an image); the
+    // last to end on a control its own thread destroyed meanwhile deletes it.
     class Frame {
     public:
         explicit Frame(OruCameraControl& control) : m_Control(control) { control.m_Frames.enter(); }

@@ -22,6 +22,12 @@ bool in_range(int index) { return index >= 0 && index < max_cameras; }
 
 const char* text_or_null(const char* text) { return text[0] != '\0' ? text : nullptr; }
 
+// Every camera in the tables is a control this manager made.
+OruCameraControl* as_control(OruCamera* camera)
+{
+    return static_cast<OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
+}
+
 struct Interface_object {
     ICameraInterface* object;
     destroy_camera_interface_fn destroy;
@@ -122,11 +128,13 @@ void OruCameraManager::ReleaseCameras()
     // still use them.
     std::vector<OruCamera*> released;
     std::vector<Interface_object> objects;
+    // All before any is closed: a take on one camera may be changing the
+    // callbacks of another while a callback of it closes the manager.
+    for (const Retired_camera& retired : tables.retired_cameras) as_control(retired.camera)->BeginDestroy();
     for (const Retired_camera& retired : tables.retired_cameras) {
         if (std::find(released.begin(), released.end(), retired.camera) != released.end()) continue;
         released.push_back(retired.camera);
-        // Every camera in the tables is a control this manager made.
-        auto* control = static_cast<OruCameraControl*>(static_cast<OruCameraInternal*>(retired.camera));
+        OruCameraControl* control = as_control(retired.camera);
         control->Close();
         const Interface_object object{control->GetCameraInterface(), retired.destroy_camera_interface};
         oru_camera_control_destroy(control);

@@ -1,10 +1,17 @@
 // The colour road end to end on a simulated colour camera whose mosaic holds
 // one level per colour: every demosaiced pixel is that level, and each output
 // format, table and the scratchpad pipeline are seen in the colour buffer.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "legacy_sdk/colour/output_table.h"
+#include "platform/cpu_features.h"
+#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
 
 namespace {
@@ -95,6 +102,18 @@ protected:
             if (OruColorImage* image = control->GetPendingColorImage(full_road)) return image;
             if (!heard_.wait_pending(pending + 1)) return nullptr;
         }
+    }
+
+    // The first camera of a new SDK object, opened and listened to.
+    oru::OruCameraControl* open_through_sdk(OruSDK*& sdk)
+    {
+        sdk = oru::OruSDKImpl::CreateOruSDK();
+        if (sdk == nullptr || !sdk->Open() || sdk->GetNumberOfCameras() < 1) return nullptr;
+        OruCamera* camera = sdk->GetCamera(0);
+        if (camera == nullptr || !camera->Open()) return nullptr;
+        auto* control = static_cast<oru::OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
+        listen(control);
+        return control;
     }
 
     oru::OruCameraControl* open_colour(const kx_sim_legacy_camera_config& config)
@@ -225,6 +244,35 @@ TEST_F(Colour_road, BinnedOnTheCameraTheColourStepsAreSkipped)
                                        "single sensor camera!"));
     EXPECT_TRUE(shows_pattern(image, config, whole_sensor(config))) << "the raw mosaic stays";
     EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+// A phase the SDK does not know makes the demosaic refuse. On either road the
+// image then comes with no colour output (a colour byte count of 0) after one
+// logged failure: neither the scratchpad callback, given demosaiced images
+// only, nor the pipeline runs on samples the demosaic never wrote.
+TEST_F(Colour_road, AFailedDemosaicLeavesNoColourOutput)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR16", 2);
+    kx_sim_legacy_camera* camera = add_camera(config);
+    set_register(camera, oru::CFA_PHASE, 5);
+    oru::OruCameraControl* control = open_camera();
+    ASSERT_NE(control, nullptr);
+    listen(control);
+    linear_identity(control);
+    bool scratch_pad_called = false;
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(
+        [](OruColorImage*, void* context) { *static_cast<bool*>(context) = true; }, &scratch_pad_called));
+    for (const std::uint32_t mode : {full_road, demosaic_only}) {
+        SCOPED_TRACE(mode);
+        const Captured_log log;
+        OruColorImage* image = take(control, mode);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->color_byte_count, 0u);
+        EXPECT_EQ(log.with_text("Failed to demosaic the color image!").size(), 1u);
+        EXPECT_TRUE(control->FreeColorImage(image));
+    }
+    EXPECT_FALSE(scratch_pad_called);
 }
 
 // The scratchpad callback runs its own pipeline (here one that swaps red and
@@ -449,6 +497,292 @@ TEST_F(Colour_road, ImagesTakenOnTwoThreadsEachLeaveTheScratchpadForAFreshDemosa
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked.checked() << " images wrong; first: "
                                 << faults.front();
     EXPECT_EQ(pad.checked_faults(2 * rounds), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// Scratchpad callbacks that do what the thread contract allows, and what a
+// careless program does.
+
+// ScratchPadPostProcessImage on an image it cannot process: one taken with
+// demosaic only and held by the program has no planes on the vector road and
+// no scratchpad take on either road. The call answers false and leaves that
+// image as it is; the callback's own image goes through both pipelines right.
+TEST_F(Colour_road, TheScratchpadRefusesADemosaicOnlyImageAndEveryImageStaysRight)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR12", 3);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::uint32_t> table = inverting_table();
+    linear_with_input_table(control, scratch_pad_pipeline, table);
+    // The first image of a new pool: it has never been through the whole road.
+    OruColorImage* held = take(control, demosaic_only);
+    ASSERT_NE(held, nullptr);
+    const Levels held_level = widened(levels(config, held->image_number));
+    const platform::Cpu_features& cpu = platform::cpu_features();
+    const bool vector_road = cpu.avx2 && cpu.fma;
+    if (vector_road) {
+        EXPECT_EQ(held->planes.plane0, nullptr);
+    }
+
+    Scratch_pad_check pad{control, &config, &table};
+    std::optional<bool> held_processed;
+    pad.then = [&] { held_processed = control->ScratchPadPostProcessImage(held); };
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Scratch_pad_check::callback, &pad));
+    OruColorImage* image = take(control, full_road);
+    ASSERT_NE(image, nullptr);
+    if (vector_road) {
+        EXPECT_NE(image->planes.plane0, nullptr) << "the whole road ran on the plain road";
+    }
+    EXPECT_EQ(held_processed, std::optional<bool>(false));
+    EXPECT_EQ(pad.checked_faults(1), std::vector<std::string>{});
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(held, held_level, 3)) << "the held image changed";
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->FreeColorImage(held));
+}
+
+// Hands its image to another thread for ScratchPadPostProcessImage and
+// returns once that call has run the scratchpad's input table or been
+// refused. Used on the taking thread only, for one take; join other after it.
+struct Handing_scratch_pad {
+    OruCameraInternal* camera;
+    std::thread other{};
+    std::optional<bool> processed{};  // read once other is joined
+
+    static void callback(OruColorImage* image, void* context)
+    {
+        auto* pad = static_cast<Handing_scratch_pad*>(context);
+        const Captured_log log;
+        pad->other = std::thread([pad, image] { pad->processed = pad->camera->ScratchPadPostProcessImage(image); });
+        EXPECT_TRUE(log.wait_for_line(
+            [](const std::string& line) {
+                return line.starts_with("ApplyColorTransform called for pipeline:") ||
+                       line.starts_with("Scratchpad post-processing refused");
+            },
+            callback_wait));
+    }
+};
+
+// The callback's image processed on another thread: such a call may outlast
+// the callback and rewrite the image under the camera pipeline, or after it
+// was handed out. It is refused, and the image comes out of the camera
+// pipeline from its own demosaic.
+TEST_F(Colour_road, TheScratchpadRefusesItsImageOnAnotherThread)
+{
+    kx_sim_legacy_camera_config config = colour_config("CR15", 2);
+    // Large enough that a transform on the other thread outlasts the callback.
+    config.sensor_width = 1024;
+    config.sensor_height = 1024;
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    const std::vector<std::uint32_t> table = inverting_table();
+    linear_with_input_table(control, scratch_pad_pipeline, table);
+    Handing_scratch_pad pad{control};
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Handing_scratch_pad::callback, &pad));
+    OruColorImage* image = take(control, full_road);
+    ASSERT_TRUE(pad.other.joinable());
+    pad.other.join();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(pad.processed, std::optional<bool>(false));
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+struct Scratch_pad_error {};
+
+// Throws from the callback while throwing is set; used on the taking thread only.
+struct Throwing_scratch_pad {
+    bool throwing = true;
+
+    static void callback(OruColorImage*, void* context)
+    {
+        if (static_cast<Throwing_scratch_pad*>(context)->throwing) throw Scratch_pad_error{};
+    }
+};
+
+// The exception reaches the caller of the take; the image goes back to the
+// pool first, so more throws than the pool has images leave it whole and the
+// camera keeps delivering.
+TEST_F(Colour_road, AScratchpadCallbackThatThrowsGivesItsImageBackAndImagesKeepComing)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR13", 1);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    Throwing_scratch_pad pad;
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Throwing_scratch_pad::callback, &pad));
+    const int throws = 2 * static_cast<int>(control->GetCameraState()->image_buffer_count);
+    ASSERT_TRUE(control->Start());
+    for (int thrown = 0; thrown < throws;) {
+        const int pending = heard_.pending();
+        try {
+            // Both ways in, in turn.
+            OruColorImage* image = thrown % 2 == 0 ? control->GetPendingColorImage(full_road)
+                                                   : control->GetLastPendingColorImage(full_road);
+            ASSERT_EQ(image, nullptr) << "an image came past a callback that threw";
+            ASSERT_TRUE(heard_.wait_pending(pending + 1)) << "no image came after " << thrown << " throws";
+        } catch (const Scratch_pad_error&) {
+            ++thrown;
+        }
+    }
+    pad.throwing = false;
+    OruColorImage* image = next_image(control);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->Stop());
+}
+
+// The SDK destroyed during a take's scratchpad callback: from the callback
+// itself, or from another thread while the callback runs. The camera stays
+// until the take has returned, the take answers null, and the SDK opens again.
+enum class Destroyer { callback, other_thread };
+
+struct Destroy_case {
+    const char* name;
+    Destroyer destroyer;
+    bool newest;  // GetLastPendingColorImage
+};
+
+std::ostream& operator<<(std::ostream& out, const Destroy_case& row) { return out << row.name; }
+
+// Destroys the SDK in the first callback, or starts a thread that does and
+// returns once that destroy has reached the camera. Used on the taking thread only.
+struct Destroying_scratch_pad {
+    OruSDK* sdk;
+    Destroyer destroyer;
+    const Captured_log* log;
+    std::thread other{};
+    bool acted = false;
+
+    static void callback(OruColorImage*, void* context)
+    {
+        auto* pad = static_cast<Destroying_scratch_pad*>(context);
+        if (std::exchange(pad->acted, true)) return;
+        if (pad->destroyer == Destroyer::callback) {
+            EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(pad->sdk));
+            return;
+        }
+        pad->other = std::thread([sdk = pad->sdk] { EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk)); });
+        EXPECT_TRUE(pad->log->wait_for_text("Destroying a OruCameraControl object!", callback_wait));
+    }
+};
+
+class Colour_road_destroyed_in_a_take : public Colour_road, public testing::WithParamInterface<Destroy_case> {};
+
+TEST_P(Colour_road_destroyed_in_a_take, TheTakeAnswersNullAndTheSdkOpensAgain)
+{
+    const Destroy_case& row = GetParam();
+    const kx_sim_legacy_camera_config config = colour_config("CR14", 2);
+    add_camera(config);
+    OruSDK* sdk = nullptr;
+    oru::OruCameraControl* control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    const Captured_log log;
+    Destroying_scratch_pad pad{sdk, row.destroyer, &log};
+    ASSERT_TRUE(control->SetScratchPadCallback(&Destroying_scratch_pad::callback, &pad));
+    const int pending = heard_.pending();
+    ASSERT_TRUE(control->Start());
+    ASSERT_TRUE(heard_.wait_pending(pending + 1));
+    OruColorImage* image =
+        row.newest ? control->GetLastPendingColorImage(full_road) : control->GetPendingColorImage(full_road);
+    if (pad.other.joinable()) pad.other.join();
+    EXPECT_TRUE(pad.acted);
+    EXPECT_EQ(image, nullptr);
+
+    control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    ASSERT_TRUE(control->Start());
+    image = next_image(control);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+    EXPECT_TRUE(control->Stop());
+    EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destroyers, Colour_road_destroyed_in_a_take,
+    testing::Values(Destroy_case{"FromTheCallback", Destroyer::callback, false},
+                    Destroy_case{"FromTheCallbackOfTheNewest", Destroyer::callback, true},
+                    Destroy_case{"FromAnotherThread", Destroyer::other_thread, false},
+                    Destroy_case{"FromAnotherThreadInTheNewest", Destroyer::other_thread, true}),
+    [](const testing::TestParamInfo<Destroy_case>& info) { return std::string(info.param.name); });
+
+// An image callback destroys the SDK while a take's scratchpad callback runs,
+// and that callback, once the destroy waits for its take, changes a callback
+// of its camera. The change must not wait for the destroying callback, which
+// waits for the take: the change returns, then the take with null.
+struct Change_during_destroy {
+    OruSDK* sdk;
+    OruCameraInternal* camera;
+    const Captured_log* log;
+    std::mutex mutex{};
+    std::condition_variable changed{};
+    bool in_scratch_pad = false;
+    bool destroyed = false;
+    std::optional<bool> change_answer{};  // on the taking thread only
+
+    // Image callback: destroys the SDK on the image the scratchpad callback triggers.
+    static void image(void*, void* context)
+    {
+        auto* self = static_cast<Change_during_destroy*>(context);
+        {
+            std::lock_guard hold(self->mutex);
+            if (!self->in_scratch_pad) return;
+        }
+        EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(self->sdk));
+        std::lock_guard hold(self->mutex);
+        self->destroyed = true;
+        self->changed.notify_all();
+    }
+
+    static void scratch_pad(OruColorImage*, void* context)
+    {
+        auto* self = static_cast<Change_during_destroy*>(context);
+        {
+            std::lock_guard hold(self->mutex);
+            self->in_scratch_pad = true;
+        }
+        EXPECT_TRUE(self->camera->SoftwareTrigger());
+        EXPECT_TRUE(self->log->wait_for_text("Destroying a OruCameraControl object!", callback_wait));
+        self->change_answer = self->camera->SetTextCommandCallback(nullptr, nullptr);
+    }
+
+    bool wait_destroyed()
+    {
+        std::unique_lock hold(mutex);
+        return changed.wait_for(hold, callback_wait, [&] { return destroyed; });
+    }
+};
+
+TEST_F(Colour_road, AChangeInATakeDoesNotWaitForTheCallbackDestroyingTheSdk)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR17", 2);
+    add_camera(config);
+    OruSDK* sdk = nullptr;
+    oru::OruCameraControl* control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    linear_identity(control);
+    const Captured_log log;
+    Change_during_destroy state{sdk, control, &log};
+    ASSERT_TRUE(control->SetScratchPadCallback(&Change_during_destroy::scratch_pad, &state));
+    ASSERT_TRUE(control->SetImageCallback(&Change_during_destroy::image, &state));
+    ASSERT_EQ(control->StartTriggerAcquisition(), 1) << control->GetLastErrorName();
+    ASSERT_TRUE(control->SoftwareTrigger());
+    ASSERT_TRUE(heard_.wait_pending(1));
+    EXPECT_EQ(control->GetPendingColorImage(full_road), nullptr);
+    ASSERT_TRUE(state.wait_destroyed());
+    EXPECT_EQ(state.change_answer, std::optional<bool>(true));
+
+    control = open_through_sdk(sdk);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(oru::OruSDKImpl::DestroyOruSDK(sdk));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void call_frames_round()
         frames->enter();
         entered.arrive_and_wait();
         spin_until([&] { return frames->retired(); });
-        frames->leave();
+        EXPECT_FALSE(frames->leave()) << "the waiting retire deletes the object, not the last call";
     });
     entered.arrive_and_wait();
     EXPECT_TRUE(frames->retire());  // waits for the caller's call

@@ -1,13 +1,18 @@
 // Every line the logger stand-in is given while a Captured_log lives.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "kexon_oru_logger.h"
 
-// Thread contract: lines arrive from any thread; read them once those threads are done.
+// Thread contract: lines arrive from any thread; read them once those threads
+// are done, or wait for one line while they run.
 class Captured_log {
 public:
     struct Line {
@@ -46,15 +51,38 @@ public:
         return false;
     }
 
+    // False when no line whose text is exactly text came within timeout.
+    bool wait_for_text(const std::string& text, std::chrono::milliseconds timeout) const
+    {
+        return wait_for_line([&](const std::string& line) { return line == text; }, timeout);
+    }
+
+    // False when no line whose text is wanted came within timeout.
+    template <typename Wanted>
+    bool wait_for_line(Wanted&& wanted, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        std::size_t looked_at = 0;  // lines come in thousands: each is looked at once
+        return arrived_.wait_for(hold, timeout, [&] {
+            const auto from = lines_.begin() + static_cast<std::ptrdiff_t>(looked_at);
+            looked_at = lines_.size();
+            return std::any_of(from, lines_.end(), [&](const Line& line) { return wanted(line.text); });
+        });
+    }
+
 private:
     static void capture(void* context, int level, const char* module_id, const char* group_id, const char* file_name,
                         int, const char* function_name, const char* text)
     {
         auto* log = static_cast<Captured_log*>(context);
-        std::lock_guard<std::mutex> hold(log->lock_);
-        log->lines_.push_back({level, module_id, group_id, file_name, function_name, text});
+        {
+            std::lock_guard<std::mutex> hold(log->lock_);
+            log->lines_.push_back({level, module_id, group_id, file_name, function_name, text});
+        }
+        log->arrived_.notify_all();
     }
 
     mutable std::mutex lock_;
+    mutable std::condition_variable arrived_;
     std::vector<Line> lines_;
 };
