@@ -81,6 +81,9 @@ KX_EXPORT int kx_sim_camera_refuse_commands(kx_sim_camera* camera, int refused);
  * (as a transport thread starved of the processor would) until called again
  * with 0 or the camera is destroyed. 0 when the camera was never plugged in. */
 KX_EXPORT int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked);
+/* As kx_sim_camera_block_data_requests(camera, 1), lifted by itself once
+ * milliseconds (at least 1) have passed: a transport thread held up that long. */
+KX_EXPORT int kx_sim_camera_block_data_requests_for(kx_sim_camera* camera, int milliseconds);
 /* DATA request submissions waiting at that block now; -1 for no camera. */
 KX_EXPORT int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */

@@ -251,11 +251,12 @@ bool hold_commands(int device, bool hold)
     return found != nullptr;
 }
 
-bool block_submissions(int device, std::uint8_t endpoint_address, bool block)
+bool block_submissions(int device, std::uint8_t endpoint_address, bool block,
+                       std::optional<std::chrono::milliseconds> lasting)
 {
     auto found = find(device);
     if (found)
-        found->block_submissions(endpoint_address, block);
+        found->block_submissions(endpoint_address, block, lasting);
     return found != nullptr;
 }
 

@@ -245,13 +245,17 @@ void Sim_device::hold_commands(bool hold)
     hold_commands_ = hold;
 }
 
-void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block)
+void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block,
+                                   std::optional<std::chrono::milliseconds> lasting)
 {
     std::lock_guard lock(mutex_);
     if (block)
         blocked_endpoint_ = endpoint_address;
     else
         blocked_endpoint_.reset();
+    blocked_until_.reset();
+    if (block && lasting)
+        blocked_until_ = std::chrono::steady_clock::now() + *lasting;
     changed_.notify_all();
 }
 
@@ -267,12 +271,18 @@ void Sim_device::wait_while_blocked(Lock& lock, platform::Usb_request& request)
 {
     auto blocked = [&] {
         return !stopping_ && request.code == platform::usb_request_bulk &&
-               blocked_endpoint_ == header_of(request).endpoint;
+               blocked_endpoint_ == header_of(request).endpoint &&
+               (!blocked_until_ || std::chrono::steady_clock::now() < *blocked_until_);
     };
     if (!blocked())
         return;
     ++blocked_submissions_;
-    changed_.wait(lock, [&] { return !blocked(); });
+    while (blocked()) {
+        if (blocked_until_)
+            changed_.wait_until(lock, *blocked_until_);
+        else
+            changed_.wait(lock);
+    }
     --blocked_submissions_;
 }
 

@@ -64,7 +64,8 @@ public:
     // Held control requests, or command transfers, stay pending until cancelled, closed or unplugged.
     void hold_control(bool hold);
     void hold_commands(bool hold);
-    void block_submissions(std::uint8_t endpoint_address, bool block);
+    void block_submissions(std::uint8_t endpoint_address, bool block,
+                           std::optional<std::chrono::milliseconds> lasting = std::nullopt);
     int blocked_submissions();
     std::vector<Logged_control> control_log();
 
@@ -115,6 +116,7 @@ private:
     bool hold_control_ = false;
     bool hold_commands_ = false;
     std::optional<std::uint8_t> blocked_endpoint_;  // bulk submissions to it wait until it is cleared
+    std::optional<std::chrono::steady_clock::time_point> blocked_until_;  // or until then
     int blocked_submissions_ = 0;                   // submitters waiting there now
     Sim_handle* open_handle_ = nullptr;
     std::deque<Work> work_;  // in ticket order; work taken off it ends with its request
