@@ -2,7 +2,9 @@
 
 #include "usb_driver/t_queue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace camera_device {
 
@@ -23,6 +25,13 @@ public:
 private:
     std::atomic<int>& count_;
 };
+
+// Whether address is where layout cuts one of its slots.
+bool slot_of(const Slot_layout& layout, std::uint64_t address)
+{
+    auto first = reinterpret_cast<std::uint64_t>(layout.first);
+    return address >= first && (address - first) % layout.pitch == 0 && (address - first) / layout.pitch < layout.count;
+}
 
 }  // namespace
 
@@ -55,26 +64,44 @@ struct Frame_slots::Slot_set {
 
 bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata)
 {
-    retire();
-    stop_ = false;
-    if (!layout.first || layout.count == 0)
+    auto set = layout.first && layout.count != 0 ? std::make_shared<Slot_set>() : nullptr;
+    if (!set || !set->free_queue || !set->ready_queue) {
+        retire();
+        stop_ = false;
         return false;
-    auto set = std::make_shared<Slot_set>();
-    if (!set->free_queue || !set->ready_queue)
-        return false;
+    }
     set->geometry = geometry;
     set->metadata = metadata;
     set->room = layout.room;
-    for (std::uint64_t k = 0; k < layout.count; ++k)
-        t_enqueue(set->free_queue, reinterpret_cast<std::uint64_t>(layout.first + k * layout.pitch));
+    std::shared_ptr<Slot_set> old;  // released once the lock is let go
     {
         std::lock_guard lock(mutex_);
+        free_all_but_held(*set, layout);
         set->run = ++runs_;
-        set_ = std::move(set);
+        old = std::exchange(set_, std::move(set));
         accepting_ = true;
+        boundary_.armed();
+        stop_ = false;
     }
     armed_.set();
     return true;
+}
+
+// With the lock held. A caller may still be reading the frame in a slot it
+// holds: one the layout cuts again goes back to the free ones only with the
+// caller's next take.
+void Frame_slots::free_all_but_held(Slot_set& set, const Slot_layout& layout)
+{
+    std::unordered_map<std::thread::id, std::uint64_t> held;
+    for (auto [thread, slot] : taken_)
+        if (slot_of(layout, slot))
+            held.emplace(thread, slot);
+    for (std::uint64_t k = 0; k < layout.count; ++k) {
+        auto slot = reinterpret_cast<std::uint64_t>(layout.first + k * layout.pitch);
+        if (std::none_of(held.begin(), held.end(), [&](const auto& h) { return h.second == slot; }))
+            t_enqueue(set.free_queue, slot);
+    }
+    taken_ = std::move(held);
 }
 
 void Frame_slots::stop()
@@ -82,6 +109,8 @@ void Frame_slots::stop()
     std::shared_ptr<Slot_set> set;
     {
         std::lock_guard lock(mutex_);
+        if (accepting_)
+            boundary_.stopped(Run_boundary::Clock::now());
         accepting_ = false;
         set = set_;
     }
@@ -115,10 +144,11 @@ void Frame_slots::camera_left()
     stop();
 }
 
-std::optional<Frame_run> Frame_slots::frame_started()
+std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
 {
     std::lock_guard lock(mutex_);
-    if (!accepting_)
+    bool present_run = boundary_.present_run(frame_count, Run_boundary::Clock::now());
+    if (!accepting_ || !present_run)
         return std::nullopt;
     return Frame_run{set_->geometry, set_->run};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "camera_device/frame_assembler.h"
+#include "camera_device/run_boundary.h"
 #include "platform/event.h"
 
 #include <atomic>
@@ -48,7 +49,8 @@ public:
 
     // Retires the present slots, clears the stop flag and starts a run on the
     // slots of layout. False (no slots at all) when there is none or the
-    // queues cannot be made.
+    // queues cannot be made. A slot a caller thread holds that is cut again
+    // at the same place stays that thread's until its next take.
     bool arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata);
     // Frames are no longer accepted; a waiter is released (once) by the stop
     // flag, and polls no longer wait. Frames already ready can still be taken.
@@ -61,9 +63,10 @@ public:
     // after a later arm. Frames already ready can still be taken.
     void camera_left();
 
-    // A frame starts in the stream: its run, when the slots take frames.
-    // Nothing of a stopped run is read after the next arm (Stream_drain).
-    std::optional<Frame_run> frame_started();
+    // A frame with this count (none: unreadable) starts in the stream: its
+    // run, when the slots take frames and it is not taken for a stopped run's
+    // (Run_boundary; before an arm, Stream_drain keeps the stopped run out).
+    std::optional<Frame_run> frame_started(std::optional<std::uint32_t> frame_count);
     // Copies a frame of run into a free slot (waiting up to 10 ms for one) and
     // makes it ready. False when the frame is dropped, or its run has ended.
     bool deliver(const Frame_run& run, const Assembled_frame& frame);
@@ -79,13 +82,15 @@ public:
 private:
     struct Slot_set;
 
+    void free_all_but_held(Slot_set& set, const Slot_layout& layout);
     std::shared_ptr<Slot_set> slot_set() const;
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
-    // Guards set_, accepting_ and taken_; held across a frame's copy into its slot.
+    // Guards set_, accepting_, boundary_ and taken_; held across a frame's copy into its slot.
     mutable std::mutex mutex_;
     std::shared_ptr<Slot_set> set_;
     bool accepting_ = false;
+    Run_boundary boundary_;
     std::uint64_t runs_ = 0;
     // The slot each caller thread took last: its own until its next take, so
     // that one caller's take never gives back a slot another one still reads.

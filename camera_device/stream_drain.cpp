@@ -30,6 +30,13 @@ bool Stream_drain::wait_drained(Clock::duration limit)
     return ended && !closed_;
 }
 
+bool Stream_drain::wait_run_ended(Clock::duration limit)
+{
+    std::unique_lock lock(mutex_);
+    bool ended = changed_.wait_for(lock, limit, [&] { return closed_ || !running_; });
+    return ended && !closed_;
+}
+
 void Stream_drain::close()
 {
     std::lock_guard lock(mutex_);
@@ -66,6 +73,13 @@ void Stream_drain::read_timed_out()
         return;
     draining_ = false;
     changed_.notify_all();
+}
+
+void Stream_drain::read_not_asked()
+{
+    std::lock_guard lock(mutex_);
+    if (draining_)
+        quiet_since_ = Clock::now();
 }
 
 void Stream_drain::run_ended()

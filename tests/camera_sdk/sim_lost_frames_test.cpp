@@ -59,13 +59,22 @@ private:
 };
 
 // Frames in transit go on coming after the stop for longer than an arm takes,
-// each well within the quiet time that ends a stopped run's stream.
-constexpr int transit_apart_ms = 10;
+// each well within the quiet time that ends a stopped run's stream...
+constexpr int close_behind_ms = 10;
+// ...or each after a silence longer than that quiet time.
+constexpr int far_apart_ms = 150;
+constexpr int farther_apart_ms = 300;
+// More frames than the transfers the module keeps at the device: with the
+// transport held up, the camera is left with frames and no request to send them in.
+constexpr int beyond_the_transfers = 12;
+constexpr int held_up_ms = 300;
 
 struct Rearm_case {
     const char* name;
     bool by_callback;
     int in_transit;           // frames of the stopped run still on their way at the re-arm
+    int apart_ms;             // between them, the first that long after the stop
+    int held_up_ms;           // the transport's data requests held up from just before the disarm (0: never)
     bool first_damaged;       // the new run's first frame has no readable tag block
     std::vector<int> counts;  // the new run's frames delivered
 
@@ -90,8 +99,10 @@ protected:
 class AcrossARearm : public LostFrames, public testing::WithParamInterface<Rearm_case> {};
 
 // One frame taken, disarm, arm at once, five triggers. Frames still in transit
-// from the stopped run are not the new run's; a new run whose first frame is
-// damaged loses that frame alone (its count is missing), not the run.
+// from the stopped run are not the new run's, whether they come close behind
+// one another, after silences longer than the stream's quiet time, or while
+// the host does not ask for them; a new run whose first frame is damaged
+// loses that frame alone (its count is missing), not the run.
 TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 {
     const Rearm_case& c = GetParam();
@@ -102,7 +113,10 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
     ASSERT_TRUE(taken.reach(1));
     if (c.in_transit > 0) {
-        ASSERT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, c.in_transit, transit_apart_ms));
+        ASSERT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, c.in_transit, c.apart_ms));
+    }
+    if (c.held_up_ms > 0) {
+        ASSERT_TRUE(kx_sim_camera_block_data_requests_for(simulated.camera, c.held_up_ms));
     }
     ASSERT_EQ(kx_camera_disarm(camera), 0);
     if (c.first_damaged) {
@@ -127,10 +141,19 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AcrossARearm,
-    testing::Values(Rearm_case{"first_frame_damaged_by_polling", false, 0, true, {2, 3, 4, 5, 6}},
-                    Rearm_case{"first_frame_damaged_by_callback", true, 0, true, {2, 3, 4, 5, 6}},
-                    Rearm_case{"stopped_run_in_transit_by_polling", false, 3, false, {1, 2, 3, 4, 5, 6}},
-                    Rearm_case{"stopped_run_in_transit_by_callback", true, 3, false, {1, 2, 3, 4, 5, 6}}),
+    testing::Values(
+        Rearm_case{"first_frame_damaged_by_polling", false, 0, 0, 0, true, {2, 3, 4, 5, 6}},
+        Rearm_case{"first_frame_damaged_by_callback", true, 0, 0, 0, true, {2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_polling", false, 3, close_behind_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_callback", true, 3, close_behind_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_polling", false, 3, far_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_callback", true, 3, far_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_polling", false, 3, farther_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_callback", true, 3, farther_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"transport_held_up_by_polling", false, beyond_the_transfers, close_behind_ms, held_up_ms, false,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"transport_held_up_by_callback", true, beyond_the_transfers, close_behind_ms, held_up_ms, false,
+                   {1, 2, 3, 4, 5, 6}}),
     Case_name());
 
 class ACutUnit : public LostFrames, public testing::WithParamInterface<bool> {};

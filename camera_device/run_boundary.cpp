@@ -1,0 +1,32 @@
+#include "camera_device/run_boundary.h"
+
+#include <algorithm>
+
+namespace camera_device {
+
+void Run_boundary::armed()
+{
+    floor_ = last_ == 0 ? 0 : last_ + 1;
+    last_ = 0;
+}
+
+bool Run_boundary::present_run(std::optional<std::uint32_t> count, Clock::time_point when)
+{
+    if (floor_ != 0 && when - stopped_at_ < stopped_run_limit) {
+        if (!count) {
+            ++floor_;
+            return false;
+        }
+        if (*count >= floor_) {
+            floor_ = *count + 1;
+            return false;
+        }
+    }
+    // From the present run's first frame on, every frame is its own.
+    floor_ = 0;
+    if (count)
+        last_ = std::max(last_, *count);
+    return true;
+}
+
+}  // namespace camera_device
