@@ -56,6 +56,9 @@ KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
  * one is not counted; one with a cut unit is); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_frames_sent(kx_sim_camera* camera);
 
+/* Replies to commands that have reached the host (a request of its took
+ * them) since the camera was first plugged in; -1 for no camera. */
+KX_EXPORT int kx_sim_camera_replies_taken(kx_sim_camera* camera);
 /* Commands received since creation, oldest first. command_at copies one
  * (NUL-terminated within size) and answers its length, -1 for no such command. */
 KX_EXPORT int kx_sim_camera_command_count(kx_sim_camera* camera);

@@ -260,6 +260,12 @@ bool block_submissions(int device, std::uint8_t endpoint_address, bool block,
     return found != nullptr;
 }
 
+int replies_taken(int device)
+{
+    auto found = find(device);
+    return found ? found->replies_taken() : 0;
+}
+
 int blocked_submissions(int device)
 {
     auto found = find(device);

@@ -259,6 +259,12 @@ void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block,
     changed_.notify_all();
 }
 
+int Sim_device::replies_taken()
+{
+    std::lock_guard lock(mutex_);
+    return replies_taken_;
+}
+
 int Sim_device::blocked_submissions()
 {
     std::lock_guard lock(mutex_);
@@ -455,6 +461,7 @@ void Sim_device::serve_replies()
         std::copy_n(reply.begin(), bytes, data_of(request));
         complete(request, true, static_cast<std::uint32_t>(bytes));
         replies_.pop_front();
+        ++replies_taken_;
     }
 }
 

@@ -67,6 +67,7 @@ public:
     void block_submissions(std::uint8_t endpoint_address, bool block,
                            std::optional<std::chrono::milliseconds> lasting = std::nullopt);
     int blocked_submissions();
+    int replies_taken();
     std::vector<Logged_control> control_log();
 
     void data_ready() override;
@@ -127,6 +128,7 @@ private:
     Queue other_in_;
     Queue held_;  // requests of a held kind
     std::deque<std::vector<std::uint8_t>> replies_;
+    int replies_taken_ = 0;  // put into the host's requests
     bool ask_data_ = false;
     std::optional<std::chrono::steady_clock::time_point> retry_at_;
     std::vector<Logged_control> control_log_;

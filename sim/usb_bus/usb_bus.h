@@ -82,6 +82,8 @@ KX_SIM_BUS_API bool block_submissions(int device, std::uint8_t endpoint_address,
                                       std::optional<std::chrono::milliseconds> lasting = std::nullopt);
 // Submissions waiting at that block now.
 KX_SIM_BUS_API int blocked_submissions(int device);
+// Command replies the device has put into the host's requests since it was added.
+KX_SIM_BUS_API int replies_taken(int device);
 
 // Requests refused because their transfer header was malformed, since the process started.
 KX_SIM_BUS_API int header_faults();
