@@ -103,6 +103,14 @@ int set_data(void* handle, const char* name, void* value, int size)
     }
     if (n == "arm")
         return arm(*camera, value, size);
+    if (n == "closing") {
+        // The caller is about to close the camera: every wait on it ends at
+        // once (an arm's wait for a stopped run's stream among them), polls
+        // find no frame and arms fail, now and from then on.
+        camera->slots.close();
+        camera->drain.close();
+        return KX_OK;
+    }
     if (n == "image_metadata") {
         camera->metadata = value_text(value, size) == "on";
         return KX_OK;

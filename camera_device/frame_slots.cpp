@@ -2,9 +2,7 @@
 
 #include "usb_driver/t_queue.h"
 
-#include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace camera_device {
 
@@ -25,13 +23,6 @@ public:
 private:
     std::atomic<int>& count_;
 };
-
-// Whether address is where layout cuts one of its slots.
-bool slot_of(const Slot_layout& layout, std::uint64_t address)
-{
-    auto first = reinterpret_cast<std::uint64_t>(layout.first);
-    return address >= first && (address - first) % layout.pitch == 0 && (address - first) / layout.pitch < layout.count;
-}
 
 }  // namespace
 
@@ -64,44 +55,27 @@ struct Frame_slots::Slot_set {
 
 bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata)
 {
-    auto set = layout.first && layout.count != 0 ? std::make_shared<Slot_set>() : nullptr;
-    if (!set || !set->free_queue || !set->ready_queue) {
-        retire();
-        stop_ = false;
+    retire();
+    stop_ = false;
+    if (!layout.first || layout.count == 0)
         return false;
-    }
+    auto set = std::make_shared<Slot_set>();
+    if (!set->free_queue || !set->ready_queue)
+        return false;
     set->geometry = geometry;
     set->metadata = metadata;
     set->room = layout.room;
-    std::shared_ptr<Slot_set> old;  // released once the lock is let go
+    for (std::uint64_t k = 0; k < layout.count; ++k)
+        t_enqueue(set->free_queue, reinterpret_cast<std::uint64_t>(layout.first + k * layout.pitch));
     {
         std::lock_guard lock(mutex_);
-        free_all_but_held(*set, layout);
         set->run = ++runs_;
-        old = std::exchange(set_, std::move(set));
+        set_ = std::move(set);
         accepting_ = true;
         boundary_.armed();
-        stop_ = false;
     }
     armed_.set();
     return true;
-}
-
-// With the lock held. A caller may still be reading the frame in a slot it
-// holds: one the layout cuts again goes back to the free ones only with the
-// caller's next take.
-void Frame_slots::free_all_but_held(Slot_set& set, const Slot_layout& layout)
-{
-    std::unordered_map<std::thread::id, std::uint64_t> held;
-    for (auto [thread, slot] : taken_)
-        if (slot_of(layout, slot))
-            held.emplace(thread, slot);
-    for (std::uint64_t k = 0; k < layout.count; ++k) {
-        auto slot = reinterpret_cast<std::uint64_t>(layout.first + k * layout.pitch);
-        if (std::none_of(held.begin(), held.end(), [&](const auto& h) { return h.second == slot; }))
-            t_enqueue(set.free_queue, slot);
-    }
-    taken_ = std::move(held);
 }
 
 void Frame_slots::stop()

@@ -49,8 +49,7 @@ public:
 
     // Retires the present slots, clears the stop flag and starts a run on the
     // slots of layout. False (no slots at all) when there is none or the
-    // queues cannot be made. A slot a caller thread holds that is cut again
-    // at the same place stays that thread's until its next take.
+    // queues cannot be made.
     bool arm(const Slot_layout& layout, const Frame_geometry& geometry, bool metadata);
     // Frames are no longer accepted; a waiter is released (once) by the stop
     // flag, and polls no longer wait. Frames already ready can still be taken.
@@ -82,7 +81,6 @@ public:
 private:
     struct Slot_set;
 
-    void free_all_but_held(Slot_set& set, const Slot_layout& layout);
     std::shared_ptr<Slot_set> slot_set() const;
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 

@@ -60,18 +60,23 @@ int get_commands_list(Camera_instance& camera)
     return 0;
 }
 
-// Refuses arms from now on and disarms when armed: the stop ends the polls
-// waiting for frames, whatever their time-out, and none waits again.
+// Refuses arms from now on and disarms when armed or arming: the stop ends
+// the polls waiting for frames, whatever their time-out, and none waits
+// again. The device module then ends every wait on the camera, an arm's wait
+// for the stopped run's stream among them, and refuses arms.
 void stop_for_close(Camera_instance& camera)
 {
     bool armed;
     {
         std::lock_guard lock(camera.control);
         camera.closing = true;
-        armed = camera.armed || !camera.stop;
+        armed = camera.armed || camera.arming || !camera.stop;
     }
     if (armed)
         disarm_camera(camera);
+    auto closing = main_api().kx_set_data;
+    if (closing)
+        closing(camera.device, "closing", nullptr, 0);
 }
 
 }  // namespace

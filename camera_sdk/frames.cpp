@@ -1,4 +1,7 @@
 // Frame delivery settings and polling.
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <shared_mutex>
 
 #include "camera_sdk/camera_access.h"
@@ -7,6 +10,22 @@
 #include "camera_sdk/thread_error_block.h"
 
 using namespace camera_sdk;
+
+namespace {
+
+// The device module's poll time-out, read without the camera's command
+// exchange (no command goes to the camera for it).
+std::chrono::milliseconds poll_timeout(Camera_instance& camera)
+{
+    char text[32] = {};
+    auto get = main_api().kx_get_data;
+    int milliseconds = 0;
+    if (get && get(camera.device, "image_poll_timeout_ms", text, sizeof text - 1) == 0)
+        milliseconds = parse_leading_int32(text).value_or(0);
+    return std::chrono::milliseconds(std::max(milliseconds, 0));
+}
+
+}  // namespace
 
 KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed)
 {
@@ -55,7 +74,15 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
                 return invalid_operation();
         }
         // The frame is read before the call returns: no arm may hand its slot back meanwhile.
-        std::shared_lock reading(instance.frames);
+        if (!instance.frames.try_lock_shared()) {
+            instance.frames.wait_for_arm(poll_timeout(instance));
+            *image = nullptr;
+            *frame_count = 0;
+            *metadata = nullptr;
+            *metadata_size = 0;
+            return 0;  // an arm is under way: no frame yet
+        }
+        std::shared_lock reading(instance.frames, std::adopt_lock);
         void* frame = nullptr;
         auto poll = main_api().kx_get_data;
         int status = poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
