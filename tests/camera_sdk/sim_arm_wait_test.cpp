@@ -17,6 +17,11 @@ namespace {
 constexpr int apart_ms = 50;
 constexpr int for_two_seconds = 40;
 constexpr int past_the_arms_limit = 120;
+// More frames than the transfers the module keeps at the device, close
+// behind one another: with the transport held up, they take every request.
+constexpr int transfers_at_the_device = 8;
+constexpr int beyond_the_transfers = 12;
+constexpr int close_behind_ms = 10;
 
 struct Polled {
     int status = -1;
@@ -73,7 +78,8 @@ class ArmWait : public SimulatedStack {
 protected:
     // A camera sending one frame per trigger, armed, its first frame taken by
     // polling, then disarmed with its run's frames still on their way.
-    void* open_and_stop_a_run(const Simulated_camera& simulated, const char* serial_number, int in_transit)
+    void* open_and_stop_a_run(const Simulated_camera& simulated, const char* serial_number, int in_transit,
+                              int apart = apart_ms, int held_up_ms = 0)
     {
         void* camera = plug_and_open(simulated, serial_number);
         if (!camera)
@@ -82,7 +88,10 @@ protected:
         EXPECT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
         EXPECT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
         EXPECT_TRUE(eventually([&] { return poll(camera).image != nullptr; }));
-        EXPECT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, in_transit, apart_ms));
+        EXPECT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, in_transit, apart));
+        if (held_up_ms > 0) {
+            EXPECT_TRUE(kx_sim_camera_block_data_requests_for(simulated.camera, held_up_ms));
+        }
         EXPECT_EQ(kx_camera_disarm(camera), 0);
         commands_before_arm_ = kx_sim_camera_command_count(simulated.camera);
         return camera;
@@ -115,24 +124,28 @@ protected:
     int commands_before_arm_ = 0;
 };
 
-// The camera leaves while a re-arm waits for the stopped run's stream: the arm
-// fails as a command to a camera that left does, and leaves no run behind it,
-// so the polls after it fail the same way at once. A poll right after the arm
-// raced the end of a run the arm had left behind: several rounds.
+// The camera leaves while a re-arm waits for the stopped run's stream, and
+// the transport, held up, has no request at the device: the stopped run
+// learns of the departure only once the transport goes on. The arm fails as
+// a command to a camera that left does and leaves no run behind it, so the
+// polls after it fail the same way at once.
 TEST_F(ArmWait, AnUnplugDuringTheWaitFailsTheArmAndThePollsAfterIt)
 {
     Simulated_camera simulated(small_camera("WAIT-UNPLUG-ID", "WAIT-UNPLUG-SN"));
-    for (int round = 0; round < 12; ++round) {
-        void* camera = open_and_stop_a_run(simulated, "WAIT-UNPLUG-SN", for_two_seconds);
-        ASSERT_NE(camera, nullptr) << "round " << round;
-        Arm_thread arm(camera);
-        ASSERT_TRUE(arm_waits(simulated)) << "round " << round;
-        ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
-        EXPECT_EQ(arm.answer(), KX_ERROR_DEVICE_DISCONNECTED) << "round " << round;
-        EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED) << "round " << round;
-        EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED) << "round " << round;
-        EXPECT_EQ(kx_camera_close_camera(camera), 0);
-    }
+    void* camera = open_and_stop_a_run(simulated, "WAIT-UNPLUG-SN", beyond_the_transfers, close_behind_ms, 1000);
+    ASSERT_NE(camera, nullptr);
+    Arm_thread arm(camera);
+    ASSERT_TRUE(arm_waits(simulated));
+    // Every request the transport had at the device has taken a frame.
+    ASSERT_TRUE(eventually([&] {
+        return kx_sim_camera_frames_sent(simulated.camera) == 1 + transfers_at_the_device &&
+               kx_sim_camera_blocked_data_requests(simulated.camera) == 1;
+    }));
+    ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
+    EXPECT_EQ(arm.answer(), KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
 // A poll with time-out 0 on another thread while the arm waits answers at
