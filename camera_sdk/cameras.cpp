@@ -62,20 +62,21 @@ int get_commands_list(Camera_instance& camera)
 
 // Refuses arms from now on and disarms when armed or arming: the stop ends
 // the polls waiting for frames, whatever their time-out, and none waits
-// again. The device module then ends every wait on the camera, an arm's wait
-// for the stopped run's stream among them, and refuses arms.
+// again. An arm under way may wait in the device module for the stopped
+// run's stream: the module ends that wait at once.
 void stop_for_close(Camera_instance& camera)
 {
-    bool armed;
+    bool armed, arming;
     {
         std::lock_guard lock(camera.control);
         camera.closing = true;
-        armed = camera.armed || camera.arming || !camera.stop;
+        arming = camera.arming;
+        armed = camera.armed || arming || !camera.stop;
     }
     if (armed)
         disarm_camera(camera);
     auto closing = main_api().kx_set_data;
-    if (closing)
+    if (arming && closing)
         closing(camera.device, "closing", nullptr, 0);
 }
 
