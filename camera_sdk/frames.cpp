@@ -73,24 +73,21 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
             if (instance.callback)
                 return invalid_operation();
         }
-        // The frame is read before the call returns: no arm may hand its slot back meanwhile.
-        if (!instance.frames.try_lock_shared()) {
-            instance.frames.wait_for_arm(poll_timeout(instance));
-            *image = nullptr;
-            *frame_count = 0;
-            *metadata = nullptr;
-            *metadata_size = 0;
-            return 0;  // an arm is under way: no frame yet
-        }
-        std::shared_lock reading(instance.frames, std::adopt_lock);
-        void* frame = nullptr;
-        auto poll = main_api().kx_get_data;
-        int status = poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
-        if (status)
-            return fail(status);
         Pending_frame_info info;
-        if (frame)
-            info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());
+        // The frame is read before the call returns: no arm may hand its slot back meanwhile.
+        if (instance.frames.try_lock_shared()) {
+            std::shared_lock reading(instance.frames, std::adopt_lock);
+            void* frame = nullptr;
+            auto poll = main_api().kx_get_data;
+            int status =
+                poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
+            if (status)
+                return fail(status);
+            if (frame)
+                info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());
+        } else {
+            instance.frames.wait_for_arm(poll_timeout(instance));  // then still no frame
+        }
         *image = info.image;
         *frame_count = info.frame_count;
         *metadata = info.metadata;
