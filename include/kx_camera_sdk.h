@@ -276,11 +276,12 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  *     disarm are taken for the stopped run's and lost (the first FCNT
  *     delivered shows the gap);
  *   - frames of a stopped run that reach the SDK more than 5 s after the
- *     disarm are delivered as the new run's (their FCNT goes on from the
- *     stopped run's, above the new run's).
+ *     disarm, before the new run's first, are delivered as the new run's
+ *     (their FCNT goes on from the stopped run's last one).
  * The arm's wait holds nothing the camera's other calls need: they go on
- * meanwhile (a poll answers no frame, see kx_camera_get_pending_frame_or_null;
- * a disarm or a close ends the arm as said above). */
+ * meanwhile. A poll answers no frame (see kx_camera_get_pending_frame_or_null);
+ * a disarm leaves the camera disarmed and the arm answers 1004 once its wait
+ * is over; a close ends the wait at once and the arm answers 1003. */
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
