@@ -6,7 +6,10 @@ namespace camera_device {
 
 void Run_boundary::armed()
 {
-    floor_ = last_ == 0 ? 0 : last_ + 1;
+    // A run that showed no count leaves the bound of the runs before it:
+    // their frames may still be on their way.
+    if (last_ != 0)
+        floor_ = last_ + 1;
     last_ = 0;
 }
 

@@ -4,9 +4,11 @@
 // first frame, a frame whose count is above the stopped run's last may be the
 // stopped run's (it is taken to be), and one whose count is not is the new
 // run's. A frame start whose count cannot be read, if the stopped run's, puts
-// that run's next counts one higher still. Counts tell nothing when no frame
-// of the stopped run was seen, and frames of a stopped run come within
-// stopped_run_limit of its stop: after that the counts are not asked.
+// that run's next counts one higher still. A stopped run none of whose counts
+// was seen keeps the bound of the runs before it (their frames, still on their
+// way, come before its own); without any, the counts tell nothing. Frames of a
+// stopped run come within stopped_run_limit of its stop: after that the
+// counts are not asked.
 // Not thread-safe: the frame slots hold it under their lock.
 #pragma once
 

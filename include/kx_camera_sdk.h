@@ -261,20 +261,20 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * camera, being held up, does not count; a camera that goes on sending, or a
  * transport that cannot ask, for 5 s fails the arm with a device-layer
  * status). And until the new run's first frame, a frame that comes within 5 s
- * of the disarm with an FCNT above the last one seen of the stopped run is
- * taken for the stopped run's and not delivered (the camera counts each run
- * from 1; a frame start whose count cannot be read puts that bound one
- * higher). So every frame delivered after an arm is of the new run, its first
- * one FCNT 1 unless that one was lost, but for three cases the counts cannot
- * tell:
- *   - a run none of whose frames reached the SDK before the next arm, whose
+ * of the disarm with an FCNT above the last one seen of the stopped run (of
+ * the last run before it that showed one, when no FCNT of the stopped run was
+ * seen) is taken for a stopped run's and not delivered (the camera counts
+ * each run from 1; a frame start whose count cannot be read puts that bound
+ * one higher). So every frame delivered after an arm is of the new run, its
+ * first one FCNT 1 unless that one was lost, but for three cases the counts
+ * cannot tell:
+ *   - a run no FCNT of which reached the SDK before the next arm, whose
  *     frames come after it with silences longer than 100 ms: they are
- *     delivered as the new run's, and the counts show it as a restart (FCNT
- *     1, 2, ... of the stopped run, then FCNT 1 of the new one);
- *   - a new run whose frames up to the stopped run's last count are all lost
- *     before their first unit reaches the SDK: its frames until 5 s after the
- *     disarm are taken for the stopped run's and lost (the first FCNT
- *     delivered shows the gap);
+ *     delivered as the new run's, and the counts show it as a restart (the
+ *     stopped run's FCNT from its first frames on, then FCNT 1 of the new one);
+ *   - a new run whose frames up to that bound are all lost before their first
+ *     unit reaches the SDK: its frames until 5 s after the disarm are taken
+ *     for a stopped run's and lost (the first FCNT delivered shows the gap);
  *   - frames of a stopped run that reach the SDK more than 5 s after the
  *     disarm, before the new run's first, are delivered as the new run's
  *     (their FCNT goes on from the stopped run's last one).

@@ -75,6 +75,7 @@ struct Rearm_case {
     int in_transit;           // frames of the stopped run still on their way at the re-arm
     int apart_ms;             // between them, the first that long after the stop
     int held_up_ms;           // the transport's data requests held up from just before the disarm (0: never)
+    bool armed_between;       // armed and disarmed once more before the re-arm, too soon for a frame of its own
     bool first_damaged;       // the new run's first frame has no readable tag block
     std::vector<int> counts;  // the new run's frames delivered
 
@@ -100,9 +101,10 @@ class AcrossARearm : public LostFrames, public testing::WithParamInterface<Rearm
 
 // One frame taken, disarm, arm at once, five triggers. Frames still in transit
 // from the stopped run are not the new run's, whether they come close behind
-// one another, after silences longer than the stream's quiet time, or while
-// the host does not ask for them; a new run whose first frame is damaged
-// loses that frame alone (its count is missing), not the run.
+// one another, after silences longer than the stream's quiet time, while the
+// host does not ask for them, or after a run in between that showed no count;
+// a new run whose first frame is damaged loses that frame alone (its count is
+// missing), not the run.
 TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 {
     const Rearm_case& c = GetParam();
@@ -119,6 +121,10 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
         ASSERT_TRUE(kx_sim_camera_block_data_requests_for(simulated.camera, c.held_up_ms));
     }
     ASSERT_EQ(kx_camera_disarm(camera), 0);
+    if (c.armed_between) {
+        ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+        ASSERT_EQ(kx_camera_disarm(camera), 0);
+    }
     if (c.first_damaged) {
         ASSERT_TRUE(kx_sim_camera_damage_next_frame(simulated.camera, KX_SIM_DAMAGE_MAGIC));
     }
@@ -142,17 +148,23 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 INSTANTIATE_TEST_SUITE_P(
     Runs, AcrossARearm,
     testing::Values(
-        Rearm_case{"first_frame_damaged_by_polling", false, 0, 0, 0, true, {2, 3, 4, 5, 6}},
-        Rearm_case{"first_frame_damaged_by_callback", true, 0, 0, 0, true, {2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_in_transit_by_polling", false, 3, close_behind_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_in_transit_by_callback", true, 3, close_behind_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_far_apart_by_polling", false, 3, far_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_far_apart_by_callback", true, 3, far_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_farther_apart_by_polling", false, 3, farther_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"stopped_run_farther_apart_by_callback", true, 3, farther_apart_ms, 0, false, {1, 2, 3, 4, 5, 6}},
-        Rearm_case{"transport_held_up_by_polling", false, beyond_the_transfers, close_behind_ms, held_up_ms, false,
+        Rearm_case{"first_frame_damaged_by_polling", false, 0, 0, 0, false, true, {2, 3, 4, 5, 6}},
+        Rearm_case{"first_frame_damaged_by_callback", true, 0, 0, 0, false, true, {2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_polling", false, 3, close_behind_ms, 0, false, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_callback", true, 3, close_behind_ms, 0, false, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_polling", false, 3, far_apart_ms, 0, false, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_callback", true, 3, far_apart_ms, 0, false, false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_polling", false, 3, farther_apart_ms, 0, false, false,
                    {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_callback", true, 3, farther_apart_ms, 0, false, false,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"transport_held_up_by_polling", false, beyond_the_transfers, close_behind_ms, held_up_ms, false,
+                   false, {1, 2, 3, 4, 5, 6}},
         Rearm_case{"transport_held_up_by_callback", true, beyond_the_transfers, close_behind_ms, held_up_ms, false,
+                   false, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"far_apart_past_a_run_between_by_polling", false, 3, farther_apart_ms, 0, true, false,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"far_apart_past_a_run_between_by_callback", true, 3, farther_apart_ms, 0, true, false,
                    {1, 2, 3, 4, 5, 6}}),
     Case_name());
 
