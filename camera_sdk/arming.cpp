@@ -173,6 +173,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
     Geometry overrides;
     if (int status = arming.begin(overrides))
         return status;
+    // From here on polls take no frame: the module hands the slots out anew.
+    std::unique_lock no_reads(camera.frames);
     Image_facts facts;
     if (int status = read_image_facts(camera, handle, overrides, facts))
         return status;
@@ -189,8 +191,6 @@ int arm(Camera_instance& camera, void* handle, int frames)
     KX_TRACE("arm: image_width %d = ", geometry.width);
     KX_TRACE("arm: image_height %d = ", geometry.height);
 
-    // From here on polls take no frame: the module hands the slots out anew.
-    std::unique_lock no_reads(camera.frames);
     provide_buffer(camera, *size);
     camera.frame_room = frame_room(geometry.width, geometry.height);
     // The camera's reply to "arm" lands at the buffer's start: clear what is searched.

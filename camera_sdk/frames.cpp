@@ -43,7 +43,7 @@ KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera
 {
     return with_camera(camera, [&](Camera_instance& instance) {
         std::lock_guard lock(instance.control);
-        if (instance.armed)
+        if (instance.armed || instance.arming)
             return invalid_operation();
         instance.callback = callback;
         instance.callback_context = context;

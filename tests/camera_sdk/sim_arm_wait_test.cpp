@@ -1,6 +1,6 @@
-// Calls on other threads while an arm waits for the stopped run's stream to
-// end, over the installed stack and a simulated camera whose stopped run
-// keeps sending for a while after the disarm.
+// Calls on other threads while an arm is under way, most of them while it
+// waits for the stopped run's stream to end, over the installed stack and a
+// simulated camera whose stopped run keeps sending for a while after the disarm.
 #include "sim_stack.h"
 
 #include "kx_module_interface.h"
@@ -186,4 +186,59 @@ TEST_F(ArmWait, ACloseDuringTheWaitEndsItAtOnce)
     // A wait for the stream would have lasted the arm's 5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_FALSE(camera_armed(simulated)) << "the arm went on after the close";
+}
+
+// Setting a frame callback on another thread while the arm waits is refused,
+// as while armed: the arm does not start a run for a callback it was not
+// given, and polling goes on.
+TEST_F(ArmWait, SettingACallbackDuringTheWaitIsRefused)
+{
+    Simulated_camera simulated(small_camera("WAIT-CALLBACK-ID", "WAIT-CALLBACK-SN"));
+    void* camera = open_and_stop_a_run(simulated, "WAIT-CALLBACK-SN", for_two_seconds);
+    ASSERT_NE(camera, nullptr);
+    Received received;
+    Arm_thread arm(camera);
+    ASSERT_TRUE(arm_waits(simulated));
+    EXPECT_EQ(kx_camera_set_frame_available_callback(camera, Received::deliver, &received),
+              KX_CAMERA_INVALID_OPERATION);
+    kx_camera_frame_available_callback callback = Received::deliver;
+    EXPECT_EQ(kx_camera_get_frame_available_callback(camera, &callback), 0);
+    EXPECT_EQ(callback, nullptr);
+    ASSERT_EQ(arm.answer(), 0) << kx_camera_get_last_error();
+    Polled first;
+    EXPECT_TRUE(eventually([&] { return (first = poll(camera)).status != 0 || first.image != nullptr; }));
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.frame_count, 1);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// Frames of the stopped run still ready at the disarm are not handed to a poll
+// made while the next arm asks the camera about the image: from its start, an
+// arm takes the slots back, and such a poll answers "no frame yet".
+TEST_F(ArmWait, APollWhileTheArmAsksTakesNoFrameOfTheStoppedRun)
+{
+    Simulated_camera simulated(small_camera("WAIT-ASKS-ID", "WAIT-ASKS-SN"));
+    void* camera = plug_and_open(simulated, "WAIT-ASKS-SN");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
+    EXPECT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
+    constexpr int slots = 4;
+    ASSERT_EQ(kx_camera_arm(camera, slots), 0) << kx_camera_get_last_error();
+    // One unit a frame: once the camera has filled more requests than the
+    // transport keeps at the device, the module has read a frame into every slot.
+    ASSERT_TRUE(eventually([&] {
+        return kx_sim_camera_frames_sent(simulated.camera) > transfers_at_the_device + slots;
+    }));
+    ASSERT_EQ(kx_camera_disarm(camera), 0);
+    int commands_before_arm = kx_sim_camera_command_count(simulated.camera);
+    // The arm's first question goes unanswered until the poll has been made.
+    ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "image_width", 1));
+    Arm_thread arm(camera);
+    ASSERT_TRUE(eventually([&] { return kx_sim_camera_command_count(simulated.camera) > commands_before_arm; }));
+    Polled during = poll(camera);
+    ASSERT_TRUE(kx_sim_camera_send_withheld_replies(simulated.camera));
+    EXPECT_EQ(during.status, 0);
+    EXPECT_EQ(during.image, nullptr) << "frame " << during.frame_count << " of the stopped run";
+    EXPECT_EQ(arm.answer(), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
