@@ -72,12 +72,7 @@ int arm(t_camera& camera, void* buffer, int size)
         MODULE_LOG("arm() - t_thread_execute() failed\n");
         return KX_ERROR_SET_DATA;
     }
-    int status = exchange_status(camera, camera_send_command(camera, "arm", 4, buffer, reply_bytes));
-    // The camera left meanwhile: the run just posted ends once its reads
-    // fail, and polls after this arm must find it ended.
-    if (status == KX_ERROR_DEVICE_DISCONNECTED && !camera.drain.wait_run_ended(stopped_run_limit))
-        MODULE_LOG("arm() - the run of a camera that left still reads\n");
-    return status;
+    return exchange_status(camera, camera_send_command(camera, "arm", 4, buffer, reply_bytes));
 }
 
 // The drain begins once the camera has answered (or failed to): only then

@@ -181,6 +181,12 @@ std::uint64_t Frame_slots::poll_frame(std::uint32_t milliseconds)
     return hand_out(set, slot) ? slot : 0;
 }
 
+bool Frame_slots::accepting() const
+{
+    std::lock_guard lock(mutex_);
+    return accepting_;
+}
+
 std::shared_ptr<Frame_slots::Slot_set> Frame_slots::slot_set() const
 {
     std::lock_guard lock(mutex_);

@@ -75,6 +75,8 @@ public:
     std::uint64_t wait_frame();
     // The next ready slot within milliseconds, else 0.
     std::uint64_t poll_frame(std::uint32_t milliseconds);
+    // Whether frames are taken into the slots now: armed and not stopped.
+    bool accepting() const;
     // Callers inside wait_frame now: lets a caller see that another one waits.
     int waiting() const { return waiting_.load(); }
 

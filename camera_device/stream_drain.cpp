@@ -30,13 +30,6 @@ bool Stream_drain::wait_drained(Clock::duration limit)
     return ended && !closed_;
 }
 
-bool Stream_drain::wait_run_ended(Clock::duration limit)
-{
-    std::unique_lock lock(mutex_);
-    bool ended = changed_.wait_for(lock, limit, [&] { return closed_ || !running_; });
-    return ended && !closed_;
-}
-
 void Stream_drain::close()
 {
     std::lock_guard lock(mutex_);

@@ -31,9 +31,6 @@ public:
     // Waits until nothing of a stopped run can come any more (or no run reads):
     // true; false when the camera closes or the stream does not go quiet within limit.
     bool wait_drained(Clock::duration limit);
-    // Waits until no run reads (its reads failed): true; false when the camera
-    // closes or a run still reads after limit.
-    bool wait_run_ended(Clock::duration limit);
     // The camera is closing: waits end at once, now and from then on.
     void close();
     // Whether a run is posted or reads the stream.
