@@ -267,6 +267,12 @@ int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera)
     return camera ? sim::usb_bus::blocked_submissions(device) : -1;
 }
 
+int kx_sim_camera_pending_data_requests(kx_sim_camera* camera)
+{
+    int device = camera ? device_of(camera) : 0;
+    return camera ? sim::usb_bus::pending_requests(device, 0x80 | sim::data_endpoint) : -1;
+}
+
 int kx_sim_camera_replies_taken(kx_sim_camera* camera)
 {
     int device = camera ? device_of(camera) : 0;

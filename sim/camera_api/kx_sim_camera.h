@@ -89,6 +89,8 @@ KX_EXPORT int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int block
 KX_EXPORT int kx_sim_camera_block_data_requests_for(kx_sim_camera* camera, int milliseconds);
 /* DATA request submissions waiting at that block now; -1 for no camera. */
 KX_EXPORT int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera);
+/* DATA requests the camera holds now, waiting for data to fill them; -1 for no camera. */
+KX_EXPORT int kx_sim_camera_pending_data_requests(kx_sim_camera* camera);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */
 KX_EXPORT int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage);
 /* The next frame goes out with only its first units units; the following frame starts at once. */

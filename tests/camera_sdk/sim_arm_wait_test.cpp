@@ -44,6 +44,19 @@ std::string command_at(kx_sim_camera* camera, int index)
     return kx_sim_camera_command_at(camera, index, text, sizeof text) < 0 ? "" : text;
 }
 
+// Lifts the hold on the camera's data requests when it goes: a test that
+// fails while they are held up still closes its camera.
+class Hold_lifted {
+public:
+    explicit Hold_lifted(kx_sim_camera* camera) : camera_(camera) {}
+    ~Hold_lifted() { kx_sim_camera_block_data_requests(camera_, 0); }
+    Hold_lifted(const Hold_lifted&) = delete;
+    Hold_lifted& operator=(const Hold_lifted&) = delete;
+
+private:
+    kx_sim_camera* camera_;
+};
+
 // An arm on a thread of its own.
 class Arm_thread {
 public:
@@ -77,9 +90,11 @@ private:
 class ArmWait : public SimulatedStack {
 protected:
     // A camera sending one frame per trigger, armed, its first frame taken by
-    // polling, then disarmed with its run's frames still on their way.
+    // polling, then disarmed with its run's frames still on their way. Held
+    // up: the transport's data requests are held up from before the disarm on
+    // (until lifted: see Hold_lifted).
     void* open_and_stop_a_run(const Simulated_camera& simulated, const char* serial_number, int in_transit,
-                              int apart = apart_ms, int held_up_ms = 0)
+                              int apart = apart_ms, bool held_up = false)
     {
         void* camera = plug_and_open(simulated, serial_number);
         if (!camera)
@@ -89,8 +104,8 @@ protected:
         EXPECT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
         EXPECT_TRUE(eventually([&] { return poll(camera).image != nullptr; }));
         EXPECT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, in_transit, apart));
-        if (held_up_ms > 0) {
-            EXPECT_TRUE(kx_sim_camera_block_data_requests_for(simulated.camera, held_up_ms));
+        if (held_up) {
+            EXPECT_TRUE(kx_sim_camera_block_data_requests(simulated.camera, 1));
         }
         EXPECT_EQ(kx_camera_disarm(camera), 0);
         commands_before_arm_ = kx_sim_camera_command_count(simulated.camera);
@@ -132,16 +147,18 @@ protected:
 TEST_F(ArmWait, AnUnplugDuringTheWaitFailsTheArmAndThePollsAfterIt)
 {
     Simulated_camera simulated(small_camera("WAIT-UNPLUG-ID", "WAIT-UNPLUG-SN"));
-    void* camera = open_and_stop_a_run(simulated, "WAIT-UNPLUG-SN", beyond_the_transfers, close_behind_ms, 1000);
+    Hold_lifted lifted(simulated.camera);
+    void* camera = open_and_stop_a_run(simulated, "WAIT-UNPLUG-SN", beyond_the_transfers, close_behind_ms, true);
     ASSERT_NE(camera, nullptr);
     Arm_thread arm(camera);
     ASSERT_TRUE(arm_waits(simulated));
     // Every request the transport had at the device has taken a frame.
     ASSERT_TRUE(eventually([&] {
-        return kx_sim_camera_frames_sent(simulated.camera) == 1 + transfers_at_the_device &&
+        return kx_sim_camera_pending_data_requests(simulated.camera) == 0 &&
                kx_sim_camera_blocked_data_requests(simulated.camera) == 1;
     }));
     ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
+    ASSERT_TRUE(kx_sim_camera_block_data_requests(simulated.camera, 0));
     EXPECT_EQ(arm.answer(), KX_ERROR_DEVICE_DISCONNECTED);
     EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
     EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
