@@ -53,6 +53,8 @@ void acq_function(std::uint64_t argument)
         }
         auto geometry = run ? std::optional(run->geometry) : std::nullopt;
         auto frame = assembler.feed(unit, static_cast<std::size_t>(sent), geometry);
+        if (assembler.unrecognised_start())
+            camera.slots.frame_unrecognised();
         if (frame)
             camera.slots.deliver(*run, *frame);
     }

@@ -72,7 +72,9 @@ bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry,
         set->run = ++runs_;
         set_ = std::move(set);
         accepting_ = true;
-        boundary_.armed();
+        if (boundary_.armed())
+            bound_geometry_ = run_geometry_;
+        run_geometry_ = geometry;
     }
     armed_.set();
     return true;
@@ -121,10 +123,17 @@ void Frame_slots::camera_left()
 std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
 {
     std::lock_guard lock(mutex_);
-    bool present_run = boundary_.present_run(frame_count, Run_boundary::Clock::now());
-    if (!accepting_ || !present_run)
+    if (!boundary_.present_run(frame_count, Run_boundary::Clock::now()))
+        return Frame_run{bound_geometry_, 0};
+    if (!accepting_)
         return std::nullopt;
     return Frame_run{set_->geometry, set_->run};
+}
+
+void Frame_slots::frame_unrecognised()
+{
+    std::lock_guard lock(mutex_);
+    boundary_.unrecognised_start(Run_boundary::Clock::now());
 }
 
 bool Frame_slots::deliver(const Frame_run& run, const Assembled_frame& frame)

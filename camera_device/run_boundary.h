@@ -4,7 +4,8 @@
 // first frame, a frame whose count is above the stopped run's last may be the
 // stopped run's (it is taken to be), and one whose count is not is the new
 // run's. A frame start whose count cannot be read, if the stopped run's, puts
-// that run's next counts one higher still. A stopped run none of whose counts
+// that run's next counts one higher still, and so does a frame whose start was
+// not recognised. A stopped run none of whose counts
 // was seen keeps the bound of the runs before it (their frames, still on their
 // way, come before its own); without any, the counts tell nothing. Frames of a
 // stopped run come within stopped_run_limit of its stop: after that the
@@ -28,13 +29,19 @@ public:
 
     // The present run was stopped.
     void stopped(Clock::time_point when) { stopped_at_ = when; }
-    // A new run begins and becomes the present one.
-    void armed();
+    // A new run begins and becomes the present one: true when the bound is
+    // now the run that was present until then.
+    bool armed();
     // A frame started at `when` with its count (none: unreadable): true when it
     // is the present run's, false when it is taken for an earlier run's.
     bool present_run(std::optional<std::uint32_t> count, Clock::time_point when);
+    // A frame whose start was not recognised came at `when`: as a frame start
+    // whose count cannot be read, but it is never taken for the present run's first.
+    void unrecognised_start(Clock::time_point when);
 
 private:
+    bool asking(Clock::time_point when) const;
+
     std::uint32_t last_ = 0;   // the highest count seen of the present run
     std::uint32_t floor_ = 0;  // lowest count an earlier run's frame can have; 0: counts are not asked
     Clock::time_point stopped_at_;

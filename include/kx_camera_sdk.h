@@ -264,10 +264,10 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * of the disarm with an FCNT above the last one seen of the stopped run (of
  * the last run before it that showed one, when no FCNT of the stopped run was
  * seen) is taken for a stopped run's and not delivered (the camera counts
- * each run from 1; a frame start whose count cannot be read puts that bound
- * one higher). So every frame delivered after an arm is of the new run, its
- * first one FCNT 1 unless that one was lost, but for three cases the counts
- * cannot tell:
+ * each run from 1; a frame whose count cannot be read, or whose first unit
+ * cannot be told for a frame start, puts that bound one higher). So every
+ * frame delivered after an arm is of the new run, its first one FCNT 1 unless
+ * that one was lost, but for three cases the counts cannot tell:
  *   - a run no FCNT of which reached the SDK before the next arm, whose
  *     frames come after it with silences longer than 100 ms: they are
  *     delivered as the new run's, and the counts show it as a restart (the
