@@ -5,11 +5,10 @@
 // stopped run's (it is taken to be), and one whose count is not is the new
 // run's. A frame start whose count cannot be read, if the stopped run's, puts
 // that run's next counts one higher still, and so does a frame whose start was
-// not recognised. A stopped run none of whose counts
-// was seen keeps the bound of the runs before it (their frames, still on their
-// way, come before its own); without any, the counts tell nothing. Frames of a
-// stopped run come within stopped_run_limit of its stop: after that the
-// counts are not asked.
+// not recognised. A stopped run none of whose counts was seen keeps the bound
+// of the runs before it (their frames, still on their way, come before its
+// own); without any, the counts tell nothing. Frames of a stopped run come
+// within stopped_run_limit of its stop: after that the counts are not asked.
 // Not thread-safe: the frame slots hold it under their lock.
 #pragma once
 
