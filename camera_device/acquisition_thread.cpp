@@ -5,12 +5,25 @@
 #include "camera_device/transport.h"
 
 #include <chrono>
+#include <optional>
 
 namespace camera_device {
 
+namespace {
+
+// The count of the frame a unit starts; none when its block cannot be read.
+std::optional<std::uint32_t> frame_count(Unit unit)
+{
+    auto block = read_metadata_block(unit);
+    return block ? block->frame_count : std::nullopt;
+}
+
+}  // namespace
+
 // Reads the DATA stream unit by unit until a read fails (the device was
 // closed or left the bus); a frame being gathered then is dropped. After a
-// stop the units are discarded until the stream has been quiet.
+// stop the units are discarded until the stream has been quiet. Every frame
+// start is counted, discarded or not: the counts tell the runs apart.
 void acq_function(std::uint64_t argument)
 {
     auto& camera = *reinterpret_cast<t_camera*>(argument);
@@ -26,16 +39,22 @@ void acq_function(std::uint64_t argument)
             camera.drain.read_timed_out();
             continue;
         }
+        if (sent == T_DEV_READ_NOT_ASKED) {
+            camera.drain.read_not_asked();
+            continue;
+        }
         if (sent < 0)
             break;
+        if (Frame_assembler::starts_frame(unit))
+            run = camera.slots.frame_started(frame_count(unit));
         if (camera.drain.discards_unit()) {
             assembler.drop();
             continue;
         }
-        if (Frame_assembler::starts_frame(unit))
-            run = camera.slots.frame_started();
         auto geometry = run ? std::optional(run->geometry) : std::nullopt;
         auto frame = assembler.feed(unit, static_cast<std::size_t>(sent), geometry);
+        if (assembler.unrecognised_start())
+            camera.slots.frame_unrecognised();
         if (frame)
             camera.slots.deliver(*run, *frame);
     }

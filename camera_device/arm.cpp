@@ -13,9 +13,6 @@ namespace camera_device {
 
 namespace {
 
-// How long the camera may go on sending after "stop" before an arm gives up waiting.
-constexpr std::chrono::milliseconds drain_limit{5000};
-
 // Reads a camera setting as a decimal integer; a failed exchange or a reply
 // that is no number keeps the earlier value.
 void read_setting(t_camera& camera, const char* name, int& value)
@@ -39,11 +36,14 @@ void read_setting(t_camera& camera, const char* name, int& value)
 int arm(t_camera& camera, void* buffer, int size)
 {
     // Nothing of a stopped run may be taken for one of this run.
-    if (!camera.drain.wait_drained(drain_limit)) {
-        MODULE_LOG("arm() - the camera closes, or its stream went on for %lld ms after stop\n",
-                   static_cast<long long>(drain_limit.count()));
+    if (!camera.drain.wait_drained(stopped_run_limit)) {
+        MODULE_LOG("arm() - the camera closes, or its stream went on for %lld s after stop\n",
+                   static_cast<long long>(stopped_run_limit.count()));
         return KX_ERROR_SET_DATA;
     }
+    // A camera that left (its stream may have ended the wait) gets no run.
+    if (!camera_on_bus(camera))
+        return KX_ERROR_DEVICE_DISCONNECTED;
     read_setting(camera, "nframes", camera.frames);
     read_setting(camera, "pixel_bit_depth", camera.bit_depth);
     read_setting(camera, "image_width", camera.width);

@@ -37,9 +37,13 @@ int forward(t_camera& camera, const char* name, void* reply, std::size_t reply_s
     return exchange_status(camera, camera_send_command(camera, name, std::strlen(name) + 1, reply, reply_size));
 }
 
-// The camera left the bus and its acquisition has read the last frame sent
-// before: no frame comes any more, and a poll fails as a command does.
-bool stream_gone(t_camera& camera) { return !camera.drain.running() && !camera_on_bus(camera); }
+// The camera left the bus and no frame comes any more: its acquisition has
+// read the last frame sent before, or takes no frame (stopped). A poll then
+// fails as a command does.
+bool stream_gone(t_camera& camera)
+{
+    return (!camera.drain.running() || !camera.slots.accepting()) && !camera_on_bus(camera);
+}
 
 // Null camera, no transport or null name: 1.
 int check_call(const t_camera* camera, const char* name)
@@ -103,6 +107,14 @@ int set_data(void* handle, const char* name, void* value, int size)
     }
     if (n == "arm")
         return arm(*camera, value, size);
+    if (n == "closing") {
+        // The caller is about to close the camera: every wait on it ends at
+        // once (an arm's wait for a stopped run's stream among them), polls
+        // find no frame and arms fail, now and from then on.
+        camera->slots.close();
+        camera->drain.close();
+        return KX_OK;
+    }
     if (n == "image_metadata") {
         camera->metadata = value_text(value, size) == "on";
         return KX_OK;

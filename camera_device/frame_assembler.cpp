@@ -17,6 +17,13 @@ std::uint64_t image_words(const Frame_geometry& geometry, bool packed)
 
 const std::uint16_t* unit_data(Unit unit) { return unit.data() + 2; }
 
+// The units a frame takes: its block and image words, behind each unit's prefix.
+std::uint64_t frame_units(const Frame_geometry& geometry, const Metadata_block& block)
+{
+    std::uint64_t stream_bytes = block.bytes + 2 * image_words(geometry, block.packed);
+    return (stream_bytes + unit_data_bytes - 1) / unit_data_bytes;
+}
+
 // The bytes a unit must bring: its prefix, the block when it starts the frame,
 // and the image words still to come that it has room for.
 std::size_t bytes_needed(std::size_t block_bytes, std::uint64_t words_left)
@@ -32,13 +39,28 @@ bool Frame_assembler::starts_frame(Unit unit) { return unit_word32(unit, 0) == f
 std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, std::size_t sent,
                                                     const std::optional<Frame_geometry>& geometry)
 {
+    unrecognised_start_ = false;
     if (starts_frame(unit)) {
         // A new start ends any frame being gathered, complete or not.
         assembling_ = false;
+        units_left_ = 0;
         auto block = read_metadata_block(unit);
-        if (!block || !geometry || geometry->pixel_count() == 0 || !start(unit, sent, *geometry, *block))
+        followed_ = block && geometry && geometry->pixel_count() > 0;
+        if (!followed_)
             return std::nullopt;
-    } else if (assembling_) {
+        units_left_ = frame_units(*geometry, *block) - 1;
+        if (!start(unit, sent, *geometry, *block))
+            return std::nullopt;
+    } else if (units_left_ == 0) {
+        // Behind the frame's last unit: another frame, its start unrecognised.
+        unrecognised_start_ = followed_;
+        followed_ = false;
+        assembling_ = false;
+        return std::nullopt;
+    } else {
+        --units_left_;
+        if (!assembling_)
+            return std::nullopt;
         if (sent < bytes_needed(0, stream_words_left_)) {
             assembling_ = false;
             return std::nullopt;
@@ -48,8 +70,6 @@ std::optional<Assembled_frame> Frame_assembler::feed(Unit unit, std::size_t sent
             take_packed(unit_data(unit), unit_data_words);
         else
             take_pixels(unit_data(unit), unit_data_words);
-    } else {
-        return std::nullopt;
     }
     if (units_seen_ < units_expected_)
         return std::nullopt;
@@ -65,8 +85,7 @@ bool Frame_assembler::start(Unit unit, std::size_t sent, const Frame_geometry& g
     geometry_ = geometry;
     block_ = block;
     stream_words_left_ = words;
-    std::uint64_t stream_bytes = block.bytes + 2 * words;
-    units_expected_ = (stream_bytes + unit_data_bytes - 1) / unit_data_bytes;
+    units_expected_ = frame_units(geometry, block);
     units_seen_ = 1;
     frame_.resize((block.bytes + geometry.frame_bytes()) / 2);
     std::memcpy(frame_.data(), unit_data(unit), block.bytes);

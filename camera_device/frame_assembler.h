@@ -40,8 +40,20 @@ public:
     // frame: the stream is ignored up to the next frame start. Answers the
     // frame this unit completes; it stays valid until the next call.
     std::optional<Assembled_frame> feed(Unit unit, std::size_t sent, const std::optional<Frame_geometry>& geometry);
-    // Forgets the frame being gathered.
-    void drop() { assembling_ = false; }
+    // Whether the unit last fed came right behind the last unit of a frame
+    // whose size was known (or behind a drop), without starting one: the
+    // first unit of a frame whose start was not recognised (its prefix
+    // damaged). The frame's units are followed whether or not it is gathered
+    // (a unit cut short loses the frame, not its place in the stream).
+    bool unrecognised_start() const { return unrecognised_start_; }
+    // Forgets the frame being gathered; the stream is taken to be between
+    // frames (dropped up to a quiet stream).
+    void drop()
+    {
+        assembling_ = false;
+        units_left_ = 0;
+        followed_ = true;
+    }
 
 private:
     bool start(Unit unit, std::size_t sent, const Frame_geometry& geometry, const Metadata_block& block);
@@ -51,6 +63,9 @@ private:
     Assembled_frame finish();
 
     bool assembling_ = false;
+    bool followed_ = false;            // where the stream stands between frames is known
+    std::uint64_t units_left_ = 0;     // units still to come of the frame last started
+    bool unrecognised_start_ = false;
     Frame_geometry geometry_;
     Metadata_block block_;
     std::uint64_t units_expected_ = 0;

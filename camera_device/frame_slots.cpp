@@ -72,6 +72,9 @@ bool Frame_slots::arm(const Slot_layout& layout, const Frame_geometry& geometry,
         set->run = ++runs_;
         set_ = std::move(set);
         accepting_ = true;
+        if (boundary_.armed())
+            bound_geometry_ = run_geometry_;
+        run_geometry_ = geometry;
     }
     armed_.set();
     return true;
@@ -82,6 +85,8 @@ void Frame_slots::stop()
     std::shared_ptr<Slot_set> set;
     {
         std::lock_guard lock(mutex_);
+        if (accepting_)
+            boundary_.stopped(Run_boundary::Clock::now());
         accepting_ = false;
         set = set_;
     }
@@ -115,12 +120,20 @@ void Frame_slots::camera_left()
     stop();
 }
 
-std::optional<Frame_run> Frame_slots::frame_started()
+std::optional<Frame_run> Frame_slots::frame_started(std::optional<std::uint32_t> frame_count)
 {
     std::lock_guard lock(mutex_);
+    if (!boundary_.present_run(frame_count, Run_boundary::Clock::now()))
+        return Frame_run{bound_geometry_, 0};
     if (!accepting_)
         return std::nullopt;
     return Frame_run{set_->geometry, set_->run};
+}
+
+void Frame_slots::frame_unrecognised()
+{
+    std::lock_guard lock(mutex_);
+    boundary_.unrecognised_start(Run_boundary::Clock::now());
 }
 
 bool Frame_slots::deliver(const Frame_run& run, const Assembled_frame& frame)
@@ -175,6 +188,12 @@ std::uint64_t Frame_slots::poll_frame(std::uint32_t milliseconds)
     }
     std::uint64_t slot = set ? t_dequeue_wait(set->ready_queue, milliseconds) : 0;
     return hand_out(set, slot) ? slot : 0;
+}
+
+bool Frame_slots::accepting() const
+{
+    std::lock_guard lock(mutex_);
+    return accepting_;
 }
 
 std::shared_ptr<Frame_slots::Slot_set> Frame_slots::slot_set() const

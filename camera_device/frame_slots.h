@@ -6,6 +6,7 @@
 #pragma once
 
 #include "camera_device/frame_assembler.h"
+#include "camera_device/run_boundary.h"
 #include "platform/event.h"
 
 #include <atomic>
@@ -34,7 +35,8 @@ struct Slot_layout {
 constexpr std::uint64_t arm_reply_room = 128;
 Slot_layout cut_slots(std::uint8_t* buffer, std::uint64_t size, const Frame_geometry& geometry, bool metadata);
 
-// The run a frame belongs to, fixed when its first unit is read.
+// The run a frame belongs to, fixed when its first unit is read; run 0 for a
+// stopped run's frame, which is followed through the stream but never delivered.
 struct Frame_run {
     Frame_geometry geometry;
     std::uint64_t run = 0;
@@ -61,9 +63,13 @@ public:
     // after a later arm. Frames already ready can still be taken.
     void camera_left();
 
-    // A frame starts in the stream: its run, when the slots take frames.
-    // Nothing of a stopped run is read after the next arm (Stream_drain).
-    std::optional<Frame_run> frame_started();
+    // A frame with this count (none: unreadable) starts in the stream: its
+    // run, when the slots take frames; run 0 with the stopped run's geometry
+    // when it is taken for a stopped run's (Run_boundary; before an arm,
+    // Stream_drain keeps the stopped run out).
+    std::optional<Frame_run> frame_started(std::optional<std::uint32_t> frame_count);
+    // A frame whose first unit was not recognised as one came (Run_boundary).
+    void frame_unrecognised();
     // Copies a frame of run into a free slot (waiting up to 10 ms for one) and
     // makes it ready. False when the frame is dropped, or its run has ended.
     bool deliver(const Frame_run& run, const Assembled_frame& frame);
@@ -73,6 +79,8 @@ public:
     std::uint64_t wait_frame();
     // The next ready slot within milliseconds, else 0.
     std::uint64_t poll_frame(std::uint32_t milliseconds);
+    // Whether frames are taken into the slots now: armed and not stopped.
+    bool accepting() const;
     // Callers inside wait_frame now: lets a caller see that another one waits.
     int waiting() const { return waiting_.load(); }
 
@@ -82,10 +90,13 @@ private:
     std::shared_ptr<Slot_set> slot_set() const;
     bool hand_out(const std::shared_ptr<Slot_set>& set, std::uint64_t slot);
 
-    // Guards set_, accepting_ and taken_; held across a frame's copy into its slot.
+    // Guards set_, accepting_, boundary_, the geometries and taken_; held across a frame's copy into its slot.
     mutable std::mutex mutex_;
     std::shared_ptr<Slot_set> set_;
     bool accepting_ = false;
+    Run_boundary boundary_;
+    Frame_geometry run_geometry_;    // of the run armed last
+    Frame_geometry bound_geometry_;  // of the run whose counts bound the stopped runs' frames
     std::uint64_t runs_ = 0;
     // The slot each caller thread took last: its own until its next take, so
     // that one caller's take never gives back a slot another one still reads.

@@ -19,6 +19,9 @@ std::optional<Metadata_block> read_metadata_block(Unit unit)
     for (std::size_t k = 3; k < tag_word_limit; k += 2) {
         std::uint32_t value = unit_word32(unit, k + 1);
         switch (unit_word32(unit, k)) {
+        case KX_CAMERA_METADATA_FCNT:
+            block.frame_count = value;
+            break;
         case KX_CAMERA_METADATA_IFMT:
             block.packed = (value & 1) != 0;
             break;

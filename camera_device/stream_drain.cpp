@@ -68,6 +68,13 @@ void Stream_drain::read_timed_out()
     changed_.notify_all();
 }
 
+void Stream_drain::read_not_asked()
+{
+    std::lock_guard lock(mutex_);
+    if (draining_)
+        quiet_since_ = Clock::now();
+}
+
 void Stream_drain::run_ended()
 {
     std::lock_guard lock(mutex_);

@@ -1,9 +1,11 @@
 // Frames of a stopped run may still be on their way once the camera has
 // acknowledged "stop": in its pipeline, on the bus, in transfers the transport
-// has not handed out yet. Counts cannot tell them from the next run's, so
-// after a stop the acquisition thread reads and discards the stream until it
-// has been quiet for the quiet time, and an arm waits for that. The boundary
-// then holds whatever becomes of the next run's first frame.
+// has not handed out yet. Counts alone cannot always tell them from the next
+// run's (Run_boundary), so after a stop the acquisition thread reads and
+// discards the stream until it has been quiet for the quiet time, and an arm
+// waits for that. Quiet is only what a camera that was asked for data did not
+// send: time in which the transport had no request at the device does not
+// count. The boundary then holds whatever becomes of the next run's first frame.
 // Thread-safe: the acquisition thread reads while callers stop, arm and close.
 #pragma once
 
@@ -40,8 +42,11 @@ public:
     Clock::duration read_wait();
     // A unit came: true when it belongs to a stopped run (the quiet starts again).
     bool discards_unit();
-    // A read ended without data.
+    // A read ended without data: the device had a request for all of its wait.
     void read_timed_out();
+    // A read ended without data, and the device had no request to answer: the
+    // stream's quiet starts again.
+    void read_not_asked();
     // The run's reads fail (the device is closing or has left): it reads no more.
     void run_ended();
 
@@ -52,7 +57,7 @@ private:
     bool running_ = false;
     bool closed_ = false;
     bool draining_ = false;    // a run was stopped and its stream has not gone quiet yet
-    Clock::time_point quiet_since_;  // while draining: the stop, or the last unit after it
+    Clock::time_point quiet_since_;  // while draining: the stop, or the last unit or unasked read after it
 };
 
 }  // namespace camera_device

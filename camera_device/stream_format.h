@@ -28,6 +28,7 @@ inline std::uint32_t unit_word32(Unit unit, std::size_t k)
 struct Metadata_block {
     std::size_t bytes = 0;  // H: from the magic through the ENDT pair
     bool packed = false;    // IFMT bit 0
+    std::optional<std::uint32_t> frame_count;  // FCNT: the camera counts each run from 1
 };
 
 // The block at the head of a frame's first unit; none when the unit lacks the

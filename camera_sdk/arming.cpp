@@ -25,6 +25,15 @@ struct Geometry {
     int height = 0;
 };
 
+// What an arm reads of the camera: the image size of the next frames and
+// the facts kept with it.
+struct Image_facts {
+    Geometry geometry;
+    int bit_depth = 0;
+    int sensor_type = 0;
+    bool read_all = false;  // bit depth and sensor type were read too
+};
+
 // The device module cuts frames by the camera's image size: overrides that
 // differ would describe every frame by another size than it has. 1003 then.
 int check_overrides(void* handle, const Geometry& overrides)
@@ -43,45 +52,50 @@ int check_overrides(void* handle, const Geometry& overrides)
 
 // The image size of the next frames: the camera's, or the overrides (which the
 // device module learns through "dev_bytes_per_frame").
-int read_geometry(Camera_instance& camera, void* handle, Geometry& geometry)
+int read_image_facts(Camera_instance& camera, void* handle, const Geometry& overrides, Image_facts& facts)
 {
-    if (camera.width_override == 0 || camera.height_override == 0) {
-        int width = 0, height = 0, bit_depth = 0, sensor_type = 0;
-        if (int status = kx_camera_get_image_width(handle, &width))
+    if (overrides.width == 0 || overrides.height == 0) {
+        Geometry& geometry = facts.geometry;
+        if (int status = kx_camera_get_image_width(handle, &geometry.width))
             return status;
-        if (int status = kx_camera_get_image_height(handle, &height))
+        if (int status = kx_camera_get_image_height(handle, &geometry.height))
             return status;
-        if (int status = kx_camera_get_bit_depth(handle, &bit_depth))
+        if (int status = kx_camera_get_bit_depth(handle, &facts.bit_depth))
             return status;
-        if (int status = kx_camera_get_camera_sensor_type(handle, &sensor_type))
+        if (int status = kx_camera_get_camera_sensor_type(handle, &facts.sensor_type))
             return status;
-        camera.image_width = geometry.width = width;
-        camera.image_height = geometry.height = height;
-        camera.bit_depth = bit_depth;
-        camera.sensor_type = sensor_type;
+        facts.read_all = true;
         return 0;
     }
-    geometry = {camera.width_override, camera.height_override};
-    if (int status = check_overrides(handle, geometry))
+    facts.geometry = overrides;
+    if (int status = check_overrides(handle, overrides))
         return status;
-    std::uint64_t frame_bytes = slot_size(geometry.width, geometry.height) - metadata_room;
+    std::uint64_t frame_bytes = slot_size(overrides.width, overrides.height) - metadata_room;
     if (frame_bytes > static_cast<std::uint64_t>(INT32_MAX))
         return invalid_parameter();
     auto bytes = static_cast<std::int32_t>(frame_bytes);
     int status = send_set_command_internal(camera.target(), "dev_bytes_per_frame", &bytes, sizeof bytes);
     if (status)
         KX_ERROR("Calling dev_bytes_per_frame failed with error %d", status);
-    else {
-        camera.image_width = geometry.width;
-        camera.image_height = geometry.height;
-    }
     return status;
+}
+
+void keep_image_facts(Camera_instance& camera, const Image_facts& facts)
+{
+    std::lock_guard lock(camera.control);
+    camera.image_width = facts.geometry.width;
+    camera.image_height = facts.geometry.height;
+    if (facts.read_all) {
+        camera.bit_depth = facts.bit_depth;
+        camera.sensor_type = facts.sensor_type;
+    }
 }
 
 // Makes the camera's buffer `size` bytes; a buffer the device module may still
 // write into is kept until an arm has moved it to the new one.
 void provide_buffer(Camera_instance& camera, std::int32_t size)
 {
+    std::lock_guard lock(camera.control);
     if (camera.buffer && camera.buffer_size == size)
         return;
     if (camera.buffer)
@@ -90,16 +104,82 @@ void provide_buffer(Camera_instance& camera, std::int32_t size)
     camera.buffer_size = size;
 }
 
+// Marks the camera arming from begin() to the end of its life; false from
+// begin() when the camera is closing (1003 then) or armed or arming already (1004).
+class Arming {
+public:
+    explicit Arming(Camera_instance& camera) : camera_(camera) {}
+    ~Arming()
+    {
+        if (!began_)
+            return;
+        std::lock_guard lock(camera_.control);
+        camera_.arming = false;
+    }
+    Arming(const Arming&) = delete;
+    Arming& operator=(const Arming&) = delete;
+
+    int begin(Geometry& overrides)
+    {
+        std::lock_guard lock(camera_.control);
+        if (camera_.closing)
+            return invalid_parameter();  // as any call that meets the close
+        if (camera_.armed || camera_.arming)
+            return invalid_operation();
+        camera_.arming = began_ = true;
+        camera_.disarmed_while_arming = false;
+        overrides = {camera_.width_override, camera_.height_override};
+        return 0;
+    }
+
+private:
+    Camera_instance& camera_;
+    bool began_ = false;
+};
+
+// The device module's answer to "arm", taken under the camera's control: a
+// disarm or close that came meanwhile leaves the camera disarmed.
+int finish_arm(Camera_instance& camera, int status)
+{
+    std::lock_guard lock(camera.control);
+    bool met = camera.closing || camera.disarmed_while_arming;
+    if (status == 0 && !met) {
+        camera.retired_buffers.clear();
+        camera.stop = false;
+        if (camera.callback) {
+            camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
+            camera.run->start(camera.shared_from_this(), camera.run);
+            double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
+            KX_TRACE("Arm to wait =  %f seconds", waited);
+        }
+        camera.armed = true;
+        return 0;
+    }
+    if (status)
+        KX_ERROR("Calling camera arm command failed with error %d", status);
+    // The device module may have started on the new slots: leave the camera stopped.
+    std::string error = thread_error_block().last_error_text;
+    char reply[128] = {};
+    send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
+    set_last_error(error.c_str());
+    if (camera.closing)
+        return invalid_parameter();
+    return met ? invalid_operation() : status;
+}
+
 int arm(Camera_instance& camera, void* handle, int frames)
 {
-    std::unique_lock lock(camera.control);
-    if (camera.closing)
-        return invalid_parameter();  // as any call that meets the close
-    if (camera.armed)
-        return invalid_operation();
-    Geometry geometry;
-    if (int status = read_geometry(camera, handle, geometry))
+    Arming arming(camera);
+    Geometry overrides;
+    if (int status = arming.begin(overrides))
         return status;
+    // From here on polls take no frame: the module hands the slots out anew.
+    std::unique_lock no_reads(camera.frames);
+    Image_facts facts;
+    if (int status = read_image_facts(camera, handle, overrides, facts))
+        return status;
+    keep_image_facts(camera, facts);
+    const Geometry& geometry = facts.geometry;
     auto size = acquisition_buffer_size(geometry.width, geometry.height, frames);
     if (!size) {
         KX_ERROR("arm: %d frames of %d x %d pixels do not fit one buffer", frames, geometry.width, geometry.height);
@@ -117,32 +197,11 @@ int arm(Camera_instance& camera, void* handle, int frames)
     std::memset(camera.buffer.get(), 0, arm_reply_room);
     KX_TRACE("Call sdk 'arm' memory buffer pointer = %llx", log_address(camera.buffer.get()));
     KX_TRACE("Call sdk 'arm' size = %d", camera.buffer_size);
-    int status;
-    {
-        // The module hands the slots out anew: polls still reading a frame of them finish first.
-        std::lock_guard no_reads(camera.frames);
-        status = send_set_command_internal(camera.target(), "arm", camera.buffer.get(), camera.buffer_size);
-    }
+    // The device module waits there for the stopped run's stream to end: no
+    // lock of the camera is held, so its other calls go on meanwhile.
+    int status = send_set_command_internal({camera.device, nullptr}, "arm", camera.buffer.get(), camera.buffer_size);
     thread_error_block().arm_start_time_ns = now_ns();
-    if (status) {
-        KX_ERROR("Calling camera arm command failed with error %d", status);
-        // The device module may have started on the new slots: leave the camera stopped.
-        std::string error = thread_error_block().last_error_text;
-        char reply[128] = {};
-        send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
-        set_last_error(error.c_str());
-        return status;
-    }
-    camera.retired_buffers.clear();
-    camera.stop = false;
-    if (camera.callback) {
-        camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
-        camera.run->start(camera.shared_from_this(), camera.run);
-        double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
-        KX_TRACE("Arm to wait =  %f seconds", waited);
-    }
-    camera.armed = true;
-    return 0;
+    return finish_arm(camera, status);
 }
 
 }  // namespace
@@ -150,6 +209,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
 int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
 {
     std::lock_guard lock(camera.control);
+    if (camera.arming)
+        camera.disarmed_while_arming = true;
     run = std::move(camera.run);
     bool running = !camera.stop.exchange(true);
     if (running)

@@ -60,18 +60,24 @@ int get_commands_list(Camera_instance& camera)
     return 0;
 }
 
-// Refuses arms from now on and disarms when armed: the stop ends the polls
-// waiting for frames, whatever their time-out, and none waits again.
+// Refuses arms from now on and disarms when armed or arming: the stop ends
+// the polls waiting for frames, whatever their time-out, and none waits
+// again. An arm under way may wait in the device module for the stopped
+// run's stream: the module ends that wait at once.
 void stop_for_close(Camera_instance& camera)
 {
-    bool armed;
+    bool armed, arming;
     {
         std::lock_guard lock(camera.control);
         camera.closing = true;
-        armed = camera.armed || !camera.stop;
+        arming = camera.arming;
+        armed = camera.armed || arming || !camera.stop;
     }
     if (armed)
         disarm_camera(camera);
+    auto closing = main_api().kx_set_data;
+    if (arming && closing)
+        closing(camera.device, "closing", nullptr, 0);
 }
 
 }  // namespace

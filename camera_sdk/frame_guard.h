@@ -1,10 +1,11 @@
 // Keeps an arm from handing slots back to the device module while a poll
-// still reads the frame it took from them. Polls share it; an arm holds it
-// alone, and polls that come while an arm waits wait behind it, so that a
-// stream of polls from several threads cannot hold an arm off.
-// Thread-safe; meets the SharedMutex requirements of std::shared_lock.
+// still reads the frame it took from them. While an arm is under way (its
+// wait for the stopped run's stream included) polls take no frame: they wait
+// for the arm no longer than they would wait for a frame, and find none.
+// Thread-safe. One arm at a time.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -12,11 +13,21 @@ namespace camera_sdk {
 
 class Frame_guard {
 public:
-    void lock_shared()
+    // A poll may take and read a frame: true, and unlock_shared() once it is
+    // read. False while an arm is under way.
+    bool try_lock_shared()
+    {
+        std::lock_guard lock(mutex_);
+        if (arming_)
+            return false;
+        ++polls_;
+        return true;
+    }
+    // Until no arm is under way, or `wait` has passed.
+    void wait_for_arm(std::chrono::milliseconds wait)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !arming_ && arms_waiting_ == 0; });
-        ++polls_;
+        changed_.wait_for(lock, wait, [&] { return !arming_; });
     }
     void unlock_shared()
     {
@@ -24,13 +35,13 @@ public:
         if (--polls_ == 0)
             changed_.notify_all();
     }
+    // An arm begins: polls from now on take no frame; waits for those reading
+    // one (the camera is disarmed: none of them waits for a frame to come).
     void lock()
     {
         std::unique_lock lock(mutex_);
-        ++arms_waiting_;
-        changed_.wait(lock, [&] { return !arming_ && polls_ == 0; });
-        --arms_waiting_;
         arming_ = true;
+        changed_.wait(lock, [&] { return polls_ == 0; });
     }
     void unlock()
     {
@@ -43,7 +54,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int polls_ = 0;
-    int arms_waiting_ = 0;
     bool arming_ = false;
 };
 

@@ -1,4 +1,7 @@
 // Frame delivery settings and polling.
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <shared_mutex>
 
 #include "camera_sdk/camera_access.h"
@@ -7,6 +10,22 @@
 #include "camera_sdk/thread_error_block.h"
 
 using namespace camera_sdk;
+
+namespace {
+
+// The device module's poll time-out, read without the camera's command
+// exchange (no command goes to the camera for it).
+std::chrono::milliseconds poll_timeout(Camera_instance& camera)
+{
+    char text[32] = {};
+    auto get = main_api().kx_get_data;
+    int milliseconds = 0;
+    if (get && get(camera.device, "image_poll_timeout_ms", text, sizeof text - 1) == 0)
+        milliseconds = parse_leading_int32(text).value_or(0);
+    return std::chrono::milliseconds(std::max(milliseconds, 0));
+}
+
+}  // namespace
 
 KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed)
 {
@@ -24,7 +43,7 @@ KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera
 {
     return with_camera(camera, [&](Camera_instance& instance) {
         std::lock_guard lock(instance.control);
-        if (instance.armed)
+        if (instance.armed || instance.arming)
             return invalid_operation();
         instance.callback = callback;
         instance.callback_context = context;
@@ -54,16 +73,21 @@ KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned sho
             if (instance.callback)
                 return invalid_operation();
         }
-        // The frame is read before the call returns: no arm may hand its slot back meanwhile.
-        std::shared_lock reading(instance.frames);
-        void* frame = nullptr;
-        auto poll = main_api().kx_get_data;
-        int status = poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
-        if (status)
-            return fail(status);
         Pending_frame_info info;
-        if (frame)
-            info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());
+        // The frame is read before the call returns: no arm may hand its slot back meanwhile.
+        if (instance.frames.try_lock_shared()) {
+            std::shared_lock reading(instance.frames, std::adopt_lock);
+            void* frame = nullptr;
+            auto poll = main_api().kx_get_data;
+            int status =
+                poll ? poll(instance.device, "image_poll", &frame, sizeof frame) : KX_ERROR_MEMORY_DEALLOCATE;
+            if (status)
+                return fail(status);
+            if (frame)
+                info = read_image_metadata(static_cast<std::uint8_t*>(frame), instance.frame_room.load());
+        } else {
+            instance.frames.wait_for_arm(poll_timeout(instance));  // then still no frame
+        }
         *image = info.image;
         *frame_count = info.frame_count;
         *metadata = info.metadata;

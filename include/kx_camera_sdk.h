@@ -244,19 +244,44 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
 /* Allocates number_of_frames frame slots of (2 x width x height + 16384) bytes
  * each (the image size read from the camera now, or the overrides), turns the
  * tag block on and arms the camera: 0; 1003 (frames < 1, or more than
- * 2^31 - 1 bytes in all, or a close of the camera has begun); 1004 (armed
- * already); 1005 or a device-layer status when the camera refuses (it stays
- * disarmed). A software-triggered camera starts its frames at once; the others
- * wait for their trigger. Frames reach the frame-available callback when one
- * is set, else they wait for kx_camera_get_pending_frame_or_null; frames that
- * find every slot in use, or that arrive damaged or cut short, are lost (the
- * frame count shows the gap). Frames of a run that a disarm ended, still on
- * their way, are never delivered after the next arm: an arm after a disarm
- * first waits until the camera's stream has been quiet for 100 ms (a camera
- * that goes on sending for 5 s fails the arm with a device-layer status), so
- * every frame delivered after an arm is of the new run, its first one FCNT 1
- * unless that one was lost. An arm waits for the polls other threads are
- * making on the camera. */
+ * 2^31 - 1 bytes in all, or a close of the camera has begun, before or
+ * during the arm); 1004 (armed already, another thread's arm is under way, or
+ * a disarm on another thread came during the arm: the camera stays
+ * disarmed); 14 when the camera has left the bus (no run is left behind: polls
+ * answer 14 too); 1005 or a device-layer status when the camera refuses (it
+ * stays disarmed). A software-triggered camera starts its frames at once; the
+ * others wait for their trigger. Frames reach the frame-available callback
+ * when one is set, else they wait for kx_camera_get_pending_frame_or_null;
+ * frames that find every slot in use, or that arrive damaged or cut short, are
+ * lost (the frame count shows the gap).
+ * Frames of a run that a disarm ended, still on their way, are not delivered
+ * after the next arm, told apart in two ways. An arm after a disarm first
+ * waits until the camera's stream has been quiet for 100 ms while the SDK was
+ * asking it for data (time in which the SDK's transport had no request at the
+ * camera, being held up, does not count; a camera that goes on sending, or a
+ * transport that cannot ask, for 5 s fails the arm with a device-layer
+ * status). And until the new run's first frame, a frame that comes within 5 s
+ * of the disarm with an FCNT above the last one seen of the stopped run (of
+ * the last run before it that showed one, when no FCNT of the stopped run was
+ * seen) is taken for a stopped run's and not delivered (the camera counts
+ * each run from 1; a frame whose count cannot be read, or whose first unit
+ * cannot be told for a frame start, puts that bound one higher). So every
+ * frame delivered after an arm is of the new run, its first one FCNT 1 unless
+ * that one was lost, but for three cases the counts cannot tell:
+ *   - a run no FCNT of which reached the SDK before the next arm, whose
+ *     frames come after it with silences longer than 100 ms: they are
+ *     delivered as the new run's, and the counts show it as a restart (the
+ *     stopped run's FCNT from its first frames on, then FCNT 1 of the new one);
+ *   - a new run whose frames up to that bound are all lost before their first
+ *     unit reaches the SDK: its frames until 5 s after the disarm are taken
+ *     for a stopped run's and lost (the first FCNT delivered shows the gap);
+ *   - frames of a stopped run that reach the SDK more than 5 s after the
+ *     disarm, before the new run's first, are delivered as the new run's
+ *     (their FCNT goes on from the stopped run's last one).
+ * The arm's wait holds nothing the camera's other calls need: they go on
+ * meanwhile. A poll answers no frame (see kx_camera_get_pending_frame_or_null);
+ * a disarm leaves the camera disarmed and the arm answers 1004 once its wait
+ * is over; a close ends the wait at once and the arm answers 1003. */
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
@@ -269,10 +294,11 @@ KX_CAMERA_API int kx_camera_issue_software_trigger(void* camera);
 KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 /* Polls for the next frame, waiting up to the poll time-out: 0 with the frame,
  * or 0 with a null image, null metadata and 0 count and size when none came
- * within it; 1003 (a null output); 1004 while a
- * frame-available callback is set; a device-layer status, among them 14 once
- * the camera has left the bus and the frames it delivered before have been
- * taken (a poll waiting when it leaves ends at once). The outputs are as
+ * within it, or while another thread's arm is under way (the poll then waits
+ * for that arm no longer than the time-out, and takes no frame); 1003 (a null
+ * output); 1004 while a frame-available callback is set; a device-layer
+ * status, among them 14 once the camera has left the bus and the frames it
+ * delivered before have been taken (a poll waiting when it leaves ends at once). The outputs are as
  * for the frame callback. The frame stays the calling thread's until that
  * thread's next call of this function on the camera (which gives its slot back
  * for new frames), a disarm, an arm or the close. With several threads polling
@@ -281,7 +307,7 @@ KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned short** image, int* frame_count,
                                                       unsigned char** metadata, int* metadata_size);
 /* Sets or (null) clears the frame-available callback and its context; only
- * while disarmed (else 1004, the old callback stays). */
+ * while disarmed and no arm is under way (else 1004, the old callback stays). */
 KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera_frame_available_callback callback,
                                                          void* context);
 KX_CAMERA_API int kx_camera_get_frame_available_callback(void* camera, kx_camera_frame_available_callback* callback);

@@ -70,7 +70,9 @@ int read_result(Transfer& transfer, Transfer_end end)
 
 // One unit of an asynchronous channel, oldest request first. A read that timed
 // out leaves its transfer as the channel's active one, still in flight, so the
-// next read takes that unit and none is lost or issued twice.
+// next read takes that unit and none is lost or issued twice. The wait for the
+// transfer is a whole one, so a time-out means the device had a request for
+// all of it.
 int read_queued(t_dev& dev, Channel& channel, int length, void* buffer, std::uint32_t milliseconds)
 {
     Transfer_entry* entry = channel.active.load();
@@ -79,7 +81,7 @@ int read_queued(t_dev& dev, Channel& channel, int length, void* buffer, std::uin
         std::uint32_t wait = channel.pump_stopped ? 0 : milliseconds;
         entry = as_entry(t_dequeue_wait(channel.active_queue, wait));
         if (!entry || !entry->transfer)
-            return channel.pump_stopped || dev.closing ? T_DEV_READ_FAILED : T_DEV_READ_TIMED_OUT;
+            return channel.pump_stopped || dev.closing ? T_DEV_READ_FAILED : T_DEV_READ_NOT_ASKED;
         channel.active.store(entry);
     }
     Transfer& transfer = *entry->transfer;

@@ -140,10 +140,13 @@ std::uint32_t bus_speed(Usb_device* device)
                          nullptr, &overlapped) &&
         GetLastError() != ERROR_IO_PENDING)
         return 0;
-    if (WaitForSingleObject(overlapped.hEvent, usb_request_timeout_milliseconds) != WAIT_OBJECT_0)
+    bool ended = WaitForSingleObject(overlapped.hEvent, usb_request_timeout_milliseconds) == WAIT_OBJECT_0;
+    if (!ended)
         CancelIoEx(file_of(device), &overlapped);
-    // The request writes into this frame: its end is awaited even after a cancel.
-    if (!GetOverlappedResult(file_of(device), &overlapped, &transferred, TRUE))
+    // The request writes into this frame: its end is awaited even after a
+    // cancel. Not once the wait has taken the auto-reset event's signal: a
+    // waiting GetOverlappedResult would then wait for a signal that never comes.
+    if (!GetOverlappedResult(file_of(device), &overlapped, &transferred, ended ? FALSE : TRUE))
         return 0;
     return speed;
 }

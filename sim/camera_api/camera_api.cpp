@@ -252,10 +252,31 @@ int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked)
     return device && sim::usb_bus::block_submissions(device, 0x80 | sim::data_endpoint, blocked != 0) ? 1 : 0;
 }
 
+int kx_sim_camera_block_data_requests_for(kx_sim_camera* camera, int milliseconds)
+{
+    int device = camera && milliseconds > 0 ? device_of(camera) : 0;
+    return device && sim::usb_bus::block_submissions(device, 0x80 | sim::data_endpoint, true,
+                                                     std::chrono::milliseconds(milliseconds))
+               ? 1
+               : 0;
+}
+
 int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera)
 {
     int device = camera ? device_of(camera) : 0;
     return camera ? sim::usb_bus::blocked_submissions(device) : -1;
+}
+
+int kx_sim_camera_pending_data_requests(kx_sim_camera* camera)
+{
+    int device = camera ? device_of(camera) : 0;
+    return camera ? sim::usb_bus::pending_requests(device, 0x80 | sim::data_endpoint) : -1;
+}
+
+int kx_sim_camera_replies_taken(kx_sim_camera* camera)
+{
+    int device = camera ? device_of(camera) : 0;
+    return camera ? sim::usb_bus::replies_taken(device) : -1;
 }
 
 int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage)

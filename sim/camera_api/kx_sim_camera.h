@@ -56,6 +56,9 @@ KX_EXPORT long long kx_sim_camera_dropped_frames(kx_sim_camera* camera);
  * one is not counted; one with a cut unit is); -1 for no camera. */
 KX_EXPORT long long kx_sim_camera_frames_sent(kx_sim_camera* camera);
 
+/* Replies to commands that have reached the host (a request of its took
+ * them) since the camera was first plugged in; -1 for no camera. */
+KX_EXPORT int kx_sim_camera_replies_taken(kx_sim_camera* camera);
 /* Commands received since creation, oldest first. command_at copies one
  * (NUL-terminated within size) and answers its length, -1 for no such command. */
 KX_EXPORT int kx_sim_camera_command_count(kx_sim_camera* camera);
@@ -81,8 +84,13 @@ KX_EXPORT int kx_sim_camera_refuse_commands(kx_sim_camera* camera, int refused);
  * (as a transport thread starved of the processor would) until called again
  * with 0 or the camera is destroyed. 0 when the camera was never plugged in. */
 KX_EXPORT int kx_sim_camera_block_data_requests(kx_sim_camera* camera, int blocked);
+/* As kx_sim_camera_block_data_requests(camera, 1), lifted by itself once
+ * milliseconds (at least 1) have passed: a transport thread held up that long. */
+KX_EXPORT int kx_sim_camera_block_data_requests_for(kx_sim_camera* camera, int milliseconds);
 /* DATA request submissions waiting at that block now; -1 for no camera. */
 KX_EXPORT int kx_sim_camera_blocked_data_requests(kx_sim_camera* camera);
+/* DATA requests the camera holds now, waiting for data to fill them; -1 for no camera. */
+KX_EXPORT int kx_sim_camera_pending_data_requests(kx_sim_camera* camera);
 /* The next frame goes out damaged (KX_SIM_DAMAGE_*). */
 KX_EXPORT int kx_sim_camera_damage_next_frame(kx_sim_camera* camera, int damage);
 /* The next frame goes out with only its first units units; the following frame starts at once. */

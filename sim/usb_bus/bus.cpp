@@ -251,12 +251,19 @@ bool hold_commands(int device, bool hold)
     return found != nullptr;
 }
 
-bool block_submissions(int device, std::uint8_t endpoint_address, bool block)
+bool block_submissions(int device, std::uint8_t endpoint_address, bool block,
+                       std::optional<std::chrono::milliseconds> lasting)
 {
     auto found = find(device);
     if (found)
-        found->block_submissions(endpoint_address, block);
+        found->block_submissions(endpoint_address, block, lasting);
     return found != nullptr;
+}
+
+int replies_taken(int device)
+{
+    auto found = find(device);
+    return found ? found->replies_taken() : 0;
 }
 
 int blocked_submissions(int device)

@@ -245,14 +245,24 @@ void Sim_device::hold_commands(bool hold)
     hold_commands_ = hold;
 }
 
-void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block)
+void Sim_device::block_submissions(std::uint8_t endpoint_address, bool block,
+                                   std::optional<std::chrono::milliseconds> lasting)
 {
     std::lock_guard lock(mutex_);
     if (block)
         blocked_endpoint_ = endpoint_address;
     else
         blocked_endpoint_.reset();
+    blocked_until_.reset();
+    if (block && lasting)
+        blocked_until_ = std::chrono::steady_clock::now() + *lasting;
     changed_.notify_all();
+}
+
+int Sim_device::replies_taken()
+{
+    std::lock_guard lock(mutex_);
+    return replies_taken_;
 }
 
 int Sim_device::blocked_submissions()
@@ -267,12 +277,18 @@ void Sim_device::wait_while_blocked(Lock& lock, platform::Usb_request& request)
 {
     auto blocked = [&] {
         return !stopping_ && request.code == platform::usb_request_bulk &&
-               blocked_endpoint_ == header_of(request).endpoint;
+               blocked_endpoint_ == header_of(request).endpoint &&
+               (!blocked_until_ || std::chrono::steady_clock::now() < *blocked_until_);
     };
     if (!blocked())
         return;
     ++blocked_submissions_;
-    changed_.wait(lock, [&] { return !blocked(); });
+    while (blocked()) {
+        if (blocked_until_)
+            changed_.wait_until(lock, *blocked_until_);
+        else
+            changed_.wait(lock);
+    }
     --blocked_submissions_;
 }
 
@@ -445,6 +461,7 @@ void Sim_device::serve_replies()
         std::copy_n(reply.begin(), bytes, data_of(request));
         complete(request, true, static_cast<std::uint32_t>(bytes));
         replies_.pop_front();
+        ++replies_taken_;
     }
 }
 

@@ -64,8 +64,10 @@ public:
     // Held control requests, or command transfers, stay pending until cancelled, closed or unplugged.
     void hold_control(bool hold);
     void hold_commands(bool hold);
-    void block_submissions(std::uint8_t endpoint_address, bool block);
+    void block_submissions(std::uint8_t endpoint_address, bool block,
+                           std::optional<std::chrono::milliseconds> lasting = std::nullopt);
     int blocked_submissions();
+    int replies_taken();
     std::vector<Logged_control> control_log();
 
     void data_ready() override;
@@ -115,6 +117,7 @@ private:
     bool hold_control_ = false;
     bool hold_commands_ = false;
     std::optional<std::uint8_t> blocked_endpoint_;  // bulk submissions to it wait until it is cleared
+    std::optional<std::chrono::steady_clock::time_point> blocked_until_;  // or until then
     int blocked_submissions_ = 0;                   // submitters waiting there now
     Sim_handle* open_handle_ = nullptr;
     std::deque<Work> work_;  // in ticket order; work taken off it ends with its request
@@ -125,6 +128,7 @@ private:
     Queue other_in_;
     Queue held_;  // requests of a held kind
     std::deque<std::vector<std::uint8_t>> replies_;
+    int replies_taken_ = 0;  // put into the host's requests
     bool ask_data_ = false;
     std::optional<std::chrono::steady_clock::time_point> retry_at_;
     std::vector<Logged_control> control_log_;

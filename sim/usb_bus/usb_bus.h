@@ -6,8 +6,10 @@
 
 #include "sim/usb_bus/device_behaviour.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,11 +76,14 @@ KX_SIM_BUS_API bool hold_commands(int device, bool hold);
 // Every vendor control request the device received, oldest first.
 KX_SIM_BUS_API std::vector<Logged_control> control_log(int device);
 // While blocked, a bulk request submitted to the endpoint address waits inside
-// its submission until the block is lifted or the device is removed. One
-// endpoint at a time.
-KX_SIM_BUS_API bool block_submissions(int device, std::uint8_t endpoint_address, bool block);
+// its submission until the block is lifted, `lasting` has passed (when given)
+// or the device is removed. One endpoint at a time.
+KX_SIM_BUS_API bool block_submissions(int device, std::uint8_t endpoint_address, bool block,
+                                      std::optional<std::chrono::milliseconds> lasting = std::nullopt);
 // Submissions waiting at that block now.
 KX_SIM_BUS_API int blocked_submissions(int device);
+// Command replies the device has put into the host's requests since it was added.
+KX_SIM_BUS_API int replies_taken(int device);
 
 // Requests refused because their transfer header was malformed, since the process started.
 KX_SIM_BUS_API int header_faults();

@@ -54,7 +54,7 @@ protected:
     // A frame whose every byte is value, begun and finished now.
     bool deliver(std::uint8_t value)
     {
-        auto run = slots_.frame_started();
+        auto run = slots_.frame_started(std::nullopt);
         return run && finish(*run, value);
     }
     bool finish(const Frame_run& run, std::uint8_t value)
@@ -168,7 +168,7 @@ TEST_F(FrameSlots, ATakeGivesBackOnlyTheCallingThreadsSlot)
 TEST_F(FrameSlots, AFrameBegunBeforeAnArmIsNotDelivered)
 {
     arm(2);
-    auto run = slots_.frame_started();
+    auto run = slots_.frame_started(std::nullopt);
     ASSERT_TRUE(run);
     slots_.stop();
     arm(2);

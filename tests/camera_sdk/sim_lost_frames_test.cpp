@@ -59,14 +59,24 @@ private:
 };
 
 // Frames in transit go on coming after the stop for longer than an arm takes,
-// each well within the quiet time that ends a stopped run's stream.
-constexpr int transit_apart_ms = 10;
+// each well within the quiet time that ends a stopped run's stream...
+constexpr int close_behind_ms = 10;
+// ...or each after a silence longer than that quiet time.
+constexpr int far_apart_ms = 150;
+constexpr int farther_apart_ms = 300;
+// More frames than the transfers the module keeps at the device: with the
+// transport held up, the camera is left with frames and no request to send them in.
+constexpr int beyond_the_transfers = 12;
+constexpr int held_up_ms = 300;
 
 struct Rearm_case {
     const char* name;
     bool by_callback;
     int in_transit;           // frames of the stopped run still on their way at the re-arm
-    bool first_damaged;       // the new run's first frame has no readable tag block
+    int apart_ms;             // between them, the first that long after the stop
+    int held_up_ms;           // the transport's data requests held up from just before the disarm (0: never)
+    bool armed_between;       // armed and disarmed once more before the re-arm, too soon for a frame of its own
+    int first_damage;         // how the new run's first frame is damaged (KX_SIM_DAMAGE_*; 0: it is not)
     std::vector<int> counts;  // the new run's frames delivered
 
     friend void PrintTo(const Rearm_case& c, std::ostream* out) { *out << c.name; }
@@ -90,8 +100,12 @@ protected:
 class AcrossARearm : public LostFrames, public testing::WithParamInterface<Rearm_case> {};
 
 // One frame taken, disarm, arm at once, five triggers. Frames still in transit
-// from the stopped run are not the new run's; a new run whose first frame is
-// damaged loses that frame alone (its count is missing), not the run.
+// from the stopped run are not the new run's, whether they come close behind
+// one another, after silences longer than the stream's quiet time, while the
+// host does not ask for them, or after a run in between that showed no count;
+// a new run whose first frame is damaged (its tag block unreadable, or its
+// start not recognisable) loses that frame alone (its count is missing), not
+// the run.
 TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 {
     const Rearm_case& c = GetParam();
@@ -102,17 +116,24 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
     ASSERT_TRUE(taken.reach(1));
     if (c.in_transit > 0) {
-        ASSERT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, c.in_transit, transit_apart_ms));
+        ASSERT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, c.in_transit, c.apart_ms));
+    }
+    if (c.held_up_ms > 0) {
+        ASSERT_TRUE(kx_sim_camera_block_data_requests_for(simulated.camera, c.held_up_ms));
     }
     ASSERT_EQ(kx_camera_disarm(camera), 0);
-    if (c.first_damaged) {
-        ASSERT_TRUE(kx_sim_camera_damage_next_frame(simulated.camera, KX_SIM_DAMAGE_MAGIC));
+    if (c.armed_between) {
+        ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+        ASSERT_EQ(kx_camera_disarm(camera), 0);
+    }
+    if (c.first_damage) {
+        ASSERT_TRUE(kx_sim_camera_damage_next_frame(simulated.camera, c.first_damage));
     }
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
 
     // Each trigger once the frame before it has gone out: the camera sends every one.
     ASSERT_TRUE(eventually([&] { return kx_sim_camera_frames_sent(simulated.camera) == 2 + c.in_transit; }));
-    std::size_t delivered = c.first_damaged ? 1 : 2;
+    std::size_t delivered = c.first_damage ? 1 : 2;
     ASSERT_TRUE(taken.reach(delivered));
     for (int trigger = 1; trigger <= 5; ++trigger) {
         ASSERT_EQ(kx_camera_issue_software_trigger(camera), 0);
@@ -127,10 +148,29 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AcrossARearm,
-    testing::Values(Rearm_case{"first_frame_damaged_by_polling", false, 0, true, {2, 3, 4, 5, 6}},
-                    Rearm_case{"first_frame_damaged_by_callback", true, 0, true, {2, 3, 4, 5, 6}},
-                    Rearm_case{"stopped_run_in_transit_by_polling", false, 3, false, {1, 2, 3, 4, 5, 6}},
-                    Rearm_case{"stopped_run_in_transit_by_callback", true, 3, false, {1, 2, 3, 4, 5, 6}}),
+    testing::Values(
+        Rearm_case{"first_frame_damaged_by_polling", false, 0, 0, 0, false, KX_SIM_DAMAGE_MAGIC, {2, 3, 4, 5, 6}},
+        Rearm_case{"first_frame_damaged_by_callback", true, 0, 0, 0, false, KX_SIM_DAMAGE_MAGIC, {2, 3, 4, 5, 6}},
+        Rearm_case{"first_frame_unrecognised_by_polling", false, 0, 0, 0, false, KX_SIM_DAMAGE_PREFIX,
+                   {2, 3, 4, 5, 6}},
+        Rearm_case{"first_frame_unrecognised_by_callback", true, 0, 0, 0, false, KX_SIM_DAMAGE_PREFIX,
+                   {2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_polling", false, 3, close_behind_ms, 0, false, 0, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_in_transit_by_callback", true, 3, close_behind_ms, 0, false, 0, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_polling", false, 3, far_apart_ms, 0, false, 0, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_far_apart_by_callback", true, 3, far_apart_ms, 0, false, 0, {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_polling", false, 3, farther_apart_ms, 0, false, 0,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"stopped_run_farther_apart_by_callback", true, 3, farther_apart_ms, 0, false, 0,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"transport_held_up_by_polling", false, beyond_the_transfers, close_behind_ms, held_up_ms, false, 0,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"transport_held_up_by_callback", true, beyond_the_transfers, close_behind_ms, held_up_ms, false, 0,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"far_apart_past_a_run_between_by_polling", false, 3, farther_apart_ms, 0, true, 0,
+                   {1, 2, 3, 4, 5, 6}},
+        Rearm_case{"far_apart_past_a_run_between_by_callback", true, 3, farther_apart_ms, 0, true, 0,
+                   {1, 2, 3, 4, 5, 6}}),
     Case_name());
 
 class ACutUnit : public LostFrames, public testing::WithParamInterface<bool> {};
