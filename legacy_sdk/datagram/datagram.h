@@ -14,6 +14,14 @@ namespace oru {
 
 enum : std::uint8_t { DATAGRAM_ID_REGISTER_TABLE = 0, DATAGRAM_ID_TEXT = 9 };
 
+// The two kinds of exchange a link carries, as the link counts them: a
+// datagram of id 0 is a register datagram, one of any other id a text datagram.
+enum Datagram_kind : int { register_kind = 0, text_kind = 1 };
+inline Datagram_kind kind_of(std::uint8_t datagram_id)
+{
+    return datagram_id == DATAGRAM_ID_REGISTER_TABLE ? register_kind : text_kind;
+}
+
 constexpr std::size_t datagram_header_size = 3;
 
 // Longest payloads the camera sends: register replies and their exception
@@ -59,6 +67,7 @@ inline std::uint32_t datagram_payload_length(const std::uint8_t* header)
 struct Stage_result {
     bool complete = false;
     std::uint32_t received = 0;
+    bool overrun = false;  // the camera answered more than was asked
 };
 
 // Receives exactly count bytes: asks RecvData for all that is missing with a

@@ -14,9 +14,15 @@ bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, 
                          bool retry)
 {
     if (m_Camera && request.size) {
-        m_Link->before_request(*m_Camera, m_Time);
+        if (!m_Link->before_request(*m_Camera, m_Time, DATAGRAM_ID_REGISTER_TABLE, retry)) {
+            ORU_LOG(m_Logger, log_error,
+                    "***ERROR***:command:%s index:%s value:%d) - not sent: the link still owes replies to earlier "
+                    "requests",
+                    SyncTableCommandName(command).c_str(), sync_table_index_name(index), static_cast<int>(value));
+            return false;
+        }
         const std::uint32_t sent = m_Camera->SendData(request.size, request.bytes.data());
-        m_Link->request_sent(DATAGRAM_ID_REGISTER_TABLE, sent, request.size, retry, m_Time);
+        m_Link->request_sent(DATAGRAM_ID_REGISTER_TABLE, sent, request.size);
         if (sent == request.size)
             return true;
     }
