@@ -287,6 +287,8 @@ private:
     bool GetCameraSideParameter(std::uint32_t id, std::uint64_t size, void* out);
     bool SetHostParameter(std::uint32_t id, const void* in);
     bool SetCameraSideParameter(std::uint32_t id, std::uint32_t value);
+    // A parameter's register written; a write the camera refuses sets the last error.
+    bool WriteParameterRegister(int index, std::uint32_t value);
     // A text register into out, bounded by size and terminated; fallback (when
     // not null) stands in for a failed read.
     bool ReadRegisterText(int index, std::uint64_t size, void* out, const char* fallback);

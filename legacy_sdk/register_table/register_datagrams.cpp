@@ -76,6 +76,11 @@ int register_exception_code(const std::uint8_t* datagram, std::uint32_t size)
     return size >= 6 ? datagram[5] : -1;
 }
 
+bool refuses_write(int code)
+{
+    return code == SYNC_TABLE_EXCEPTION_WRITE_TO_CONST || code == SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY;
+}
+
 std::string SyncTableCommandName(int command)
 {
     switch (command) {

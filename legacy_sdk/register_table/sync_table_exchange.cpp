@@ -89,12 +89,16 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
         return false;
     }
+    wanted.exception = code;
     if (code != 0) {
         ORU_LOG(m_Logger, log_trace, "%s", exception_text(code).c_str());
         if (code == SYNC_TABLE_EXCEPTION_BAD_INDEX) {
             m_LastException = SYNC_TABLE_EXCEPTION_BAD_INDEX;
             return false;
         }
+        // The camera kept its value: the write did not happen.
+        if (command == SYNC_TABLE_CMD_SET && refuses_write(code))
+            return false;
     }
     if (wanted.buffer) {
         wanted.delivered = std::min(wanted.buffer_size, reply.data_length);

@@ -62,9 +62,19 @@ TEST_F(Sim_table, AWriteReachesTheCameraAndReadsBack)
 
 TEST_F(Sim_table, AByteWriteReachesTheCamera)
 {
+    const char name[] = "ABCDEFG";
+    EXPECT_TRUE(table.Set(oru::CAMERA_NAME, name, sizeof name));
+    EXPECT_EQ(sim.requests(), (Strings{"SET 5 bytes 8"}));
+    EXPECT_EQ(sim.camera_register(oru::CAMERA_NAME), 0x44434241u);
+}
+
+// A register the camera keeps constant refuses a byte write, which fails.
+TEST_F(Sim_table, AByteWriteToAConstantFails)
+{
     const std::uint32_t pair[2] = {13, 7};
-    EXPECT_TRUE(table.Set(oru::HOST_PORT_PROTOCOL, pair, sizeof pair));
+    EXPECT_FALSE(table.Set(oru::HOST_PORT_PROTOCOL, pair, sizeof pair));
     EXPECT_EQ(sim.requests(), (Strings{"SET 0 bytes 8"}));
+    EXPECT_EQ(sim.camera_register(oru::HOST_PORT_PROTOCOL), 1u);
 }
 
 TEST_F(Sim_table, AttributesComeFromTheCameraOnce)
@@ -77,15 +87,17 @@ TEST_F(Sim_table, AttributesComeFromTheCameraOnce)
     EXPECT_EQ(sim.requests(), (Strings{"ATTR 18"}));
 }
 
-TEST_F(Sim_table, AWriteToTheReadOnlyTemperatureCountsAsDoneOnTheHost)
+TEST_F(Sim_table, AWriteToTheReadOnlyTemperatureIsRefusedAndKeepsTheHeldValue)
 {
-    std::uint32_t before = sim.camera_register(oru::SENSOR_TEMP);
-    EXPECT_TRUE(table.Set(oru::SENSOR_TEMP, before + 5));
+    std::uint32_t before = 0;
+    ASSERT_TRUE(table.Get(oru::SENSOR_TEMP, &before));
+    EXPECT_FALSE(table.Set(oru::SENSOR_TEMP, before + 5));
+    EXPECT_EQ(table.Write(oru::SENSOR_TEMP, before + 5), oru::SyncTable::Write_result::refused);
     EXPECT_EQ(sim.camera_register(oru::SENSOR_TEMP), before);
     table.SetFlags(oru::SENSOR_TEMP, oru::SYNC_TABLE_FLAG_LOCKED);
     std::uint32_t held = 0;
     table.Get(oru::SENSOR_TEMP, &held);
-    EXPECT_EQ(held, before + 5);
+    EXPECT_EQ(held, before);
 }
 
 TEST_F(Sim_table, AColourRegisterOfAMonochromeCameraIsABadIndexReadOnce)
