@@ -62,7 +62,8 @@ struct Link_case {
     const char* name;
     Drive drive;
     int datagram_id;  // whose replies the faults hit: 0 register, 9 text
-    Fault faults[2];  // in the order they hit
+    Fault fault;
+    Fault later;      // once the first call the row drove has ended
     int back_within_s;
 };
 
@@ -73,26 +74,26 @@ constexpr Fault none{0, 0, 0};
 constexpr Fault delayed(int ms, int times = 1) { return {KX_SIM_LEGACY_FAULT_DELAY, ms, times}; }
 
 constexpr Link_case link_cases[] = {
-    {"register_late", Drive::reads, 0, {late, none}, 12},
-    {"register_late_three_in_a_row", Drive::reads, 0, {late_thrice, none}, 17},
-    {"register_delayed_1500_ms", Drive::reads, 0, {delayed(1500), none}, 8},
-    {"register_delayed_6_s", Drive::reads, 0, {delayed(6000), none}, 13},
-    {"register_delayed_6_s_twice", Drive::reads, 0, {delayed(6000, 2), none}, 19},
-    {"register_delayed_11_s", Drive::reads, 0, {delayed(11000), none}, 18},
-    {"register_delayed_25_s", Drive::reads, 0, {delayed(25000), none}, 32},
-    {"register_lost", Drive::reads, 0, {lost, none}, 12},
-    {"register_lost_then_delayed", Drive::reads, 0, {lost, delayed(6000)}, 18},
-    {"text_late", Drive::text_commands, 9, {late, none}, 12},
-    {"text_late_three_in_a_row", Drive::text_commands, 9, {late_thrice, none}, 22},
-    {"text_delayed_1500_ms", Drive::text_commands, 9, {delayed(1500), none}, 8},
-    {"text_delayed_6_s", Drive::text_commands, 9, {delayed(6000), none}, 13},
-    {"text_delayed_6_s_twice", Drive::text_commands, 9, {delayed(6000, 2), none}, 19},
-    {"text_delayed_11_s", Drive::text_commands, 9, {delayed(11000), none}, 18},
-    {"text_delayed_25_s", Drive::text_commands, 9, {delayed(25000), none}, 32},
-    {"text_lost", Drive::text_commands, 9, {lost, none}, 12},
-    {"text_lost_then_delayed", Drive::text_commands, 9, {lost, delayed(6000)}, 18},
-    {"text_lost_as_the_camera_opens", Drive::open, 9, {lost, none}, 12},
-    {"writes_refused_or_changed", Drive::refused_writes, 0, {none, none}, 0},
+    {"register_late", Drive::reads, 0, late, none, 12},
+    {"register_late_three_in_a_row", Drive::reads, 0, late_thrice, none, 17},
+    {"register_delayed_1500_ms", Drive::reads, 0, delayed(1500), none, 8},
+    {"register_delayed_6_s", Drive::reads, 0, delayed(6000), none, 13},
+    {"register_delayed_6_s_twice", Drive::reads, 0, delayed(6000, 2), none, 19},
+    {"register_delayed_11_s", Drive::reads, 0, delayed(11000), none, 18},
+    {"register_delayed_25_s", Drive::reads, 0, delayed(25000), none, 32},
+    {"register_lost", Drive::reads, 0, lost, none, 12},
+    {"register_lost_then_delayed", Drive::reads, 0, lost, delayed(6000), 18},
+    {"text_late", Drive::text_commands, 9, late, none, 12},
+    {"text_late_three_in_a_row", Drive::text_commands, 9, late_thrice, none, 22},
+    {"text_delayed_1500_ms", Drive::text_commands, 9, delayed(1500), none, 8},
+    {"text_delayed_6_s", Drive::text_commands, 9, delayed(6000), none, 13},
+    {"text_delayed_6_s_twice", Drive::text_commands, 9, delayed(6000, 2), none, 19},
+    {"text_delayed_11_s", Drive::text_commands, 9, delayed(11000), none, 18},
+    {"text_delayed_25_s", Drive::text_commands, 9, delayed(25000), none, 32},
+    {"text_lost", Drive::text_commands, 9, lost, none, 12},
+    {"text_lost_then_delayed", Drive::text_commands, 9, lost, delayed(6000), 18},
+    {"text_lost_as_the_camera_opens", Drive::open, 9, lost, none, 12},
+    {"writes_refused_or_changed", Drive::refused_writes, 0, none, none, 0},
 };
 
 class Link_faults : public Manager_fixture, public testing::WithParamInterface<Link_case> {
@@ -123,14 +124,13 @@ protected:
         ASSERT_TRUE(camera_->SetTextCommandCallback(&Link_faults::heard, this));
     }
 
-    void inject_faults()
+    void inject(const Fault& fault)
     {
-        for (const Fault& fault : GetParam().faults)
-            if (fault.kind != 0) {
-                ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, fault.kind, fault.value,
-                                                            fault.times),
-                          1);
-            }
+        if (fault.kind != 0) {
+            ASSERT_EQ(
+                kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, fault.kind, fault.value, fault.times),
+                1);
+        }
     }
 
     // A read that answers true answers its own register's value.
@@ -165,6 +165,8 @@ protected:
             const Clock::time_point began = Clock::now();
             const bool answered = call(calls);
             const Clock::time_point ended = Clock::now();
+            if (calls == 0)
+                inject(GetParam().later);
             if (answered && ended - began < prompt_call) {
                 ++prompt_in_a_row;
             } else {
@@ -232,7 +234,7 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
     Clock::time_point start = Clock::now();
     milliseconds back{0};
     if (row.drive == Drive::open) {
-        inject_faults();
+        inject(row.fault);
         ASSERT_TRUE(camera_->Open());
         back = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         write_values(first_values);
@@ -240,7 +242,7 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
         ASSERT_TRUE(camera_->Open());
         write_values(first_values);
         start = Clock::now();
-        inject_faults();
+        inject(row.fault);
     }
     if (row.drive == Drive::reads)
         back = drive_until_back(start, [this](int calls) { return read(first_values[calls % 4]); });

@@ -262,6 +262,40 @@ TEST_F(Sim_table, AfterALateOrOversizedReplyTheOtherProtocolGetsItsOwnReply)
     }
 }
 
+// After a lost register reply, the next read first settles the link with a
+// text command. When that command's reply is lost too the link asks again;
+// when no text reply comes at all it gives up after three tries and fails the
+// read unsent, and answers again once text replies come back.
+TEST_F(Sim_table, ASettlingCommandWhoseReplyIsLostIsAskedAgainWithinABound)
+{
+    struct Settle_case {
+        int lost_text_replies;
+        bool read_answers;
+        Strings requests;  // after the read that lost its reply
+    };
+    const Settle_case cases[] = {
+        {1, true, {"info\r\n", "info\r\n", "GET 14"}},
+        {3, false, {"info\r\n", "info\r\n", "info\r\n"}},
+    };
+    for (const Settle_case& c : cases) {
+        SCOPED_TRACE(c.lost_text_replies);
+        inject(KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 1);
+        std::uint32_t width = 0;
+        ASSERT_TRUE(table.Get(oru::H_SIZE, &width));
+        ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim.camera(), 9, KX_SIM_LEGACY_FAULT_NO_REPLY, 0,
+                                                    c.lost_text_replies),
+                  1);
+        const std::size_t before = sim.requests().size();
+        std::uint32_t height = 0;
+        EXPECT_EQ(table.Get(oru::V_SIZE, &height), c.read_answers);
+        EXPECT_EQ(height, c.read_answers ? 480u : 0u);
+        const Strings requests = sim.requests();
+        EXPECT_EQ(Strings(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()), c.requests);
+        EXPECT_TRUE(table.Get(oru::V_SIZE, &height));
+        EXPECT_EQ(height, 480u);
+    }
+}
+
 TEST_F(Sim_table, ATextEntryLongerThanItsBufferIsCut)
 {
     inject(KX_SIM_LEGACY_FAULT_LONG_REPLY, 0, 1);
