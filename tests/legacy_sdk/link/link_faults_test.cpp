@@ -63,7 +63,7 @@ struct Link_case {
     Drive drive;
     int datagram_id;  // whose replies the faults hit: 0 register, 9 text
     Fault fault;
-    Fault later;      // once the first call the row drove has ended
+    Fault later;      // once the link is back from the first
     int back_within_s;
 };
 
@@ -165,8 +165,6 @@ protected:
             const Clock::time_point began = Clock::now();
             const bool answered = call(calls);
             const Clock::time_point ended = Clock::now();
-            if (calls == 0)
-                inject(GetParam().later);
             if (answered && ended - began < prompt_call) {
                 ++prompt_in_a_row;
             } else {
@@ -244,10 +242,16 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
         start = Clock::now();
         inject(row.fault);
     }
-    if (row.drive == Drive::reads)
-        back = drive_until_back(start, [this](int calls) { return read(first_values[calls % 4]); });
-    if (row.drive == Drive::text_commands)
-        back = drive_until_back(start, [this](int calls) { return command(commands[calls % 3]); });
+    if (row.drive == Drive::reads || row.drive == Drive::text_commands) {
+        const std::function<bool(int)> call = [this, &row](int calls) {
+            return row.drive == Drive::reads ? read(first_values[calls % 4]) : command(commands[calls % 3]);
+        };
+        back = drive_until_back(start, call);
+        if (row.later.kind != 0) {
+            inject(row.later);
+            back = drive_until_back(start, call);
+        }
+    }
     if (row.drive == Drive::refused_writes)
         refused_and_changed_writes();
     check_everything_answers();
