@@ -295,8 +295,10 @@ enum OruColorImageMode : std::uint32_t {
 //
 // Calls, in slot order:
 //  0 Open: connects (reads the camera's registers, tap-balance tables and
-//    colour facts) and stops it; true also when open already. Open a camera
-//    before setting its parameters or starting it.
+//    colour facts) and stops it; true also when open already. False with last
+//    error ORU_ERROR_CAMERA_COMM_FAILURE, the camera left closed, when replies
+//    that the tap-balance tables need did not come: open it again. Open a
+//    camera before setting its parameters or starting it.
 //  1 Close: disconnects and frees the pool's images (not those out with the
 //    application).
 //  2 IsOpen(out): *out = 1 open, 0 not; false for a null out.

@@ -108,6 +108,9 @@ protected:
     TapBalance m_TapBalance;
     ImageManager m_ImageManager;
     platform::ProgressWindow* m_ProgressWindow = nullptr;  // only while ConnectCommon loads tables
+    // The last connection could not tell or load the tap-balance tables for
+    // want of replies: Open fails, and the next connection loads afresh.
+    std::atomic<bool> m_TablesLost{false};
 
     // Averaging of the monochrome road; m_AverageLock guards the ring and
     // orders changes of the count against images being averaged.
@@ -278,7 +281,8 @@ private:
     void ReadSerialNumber();
     void SelectModelClockValues();
     std::uint32_t ReadFpgaVersion();
-    void LoadTapBalanceTables();
+    // False when a table is missing and a flash command found no reply.
+    bool LoadTapBalanceTables();
     static void ReportDownloadProgress(void* context, int done, int total);
     // Parameters by kind (control_parameters.cpp, control_host_parameters.cpp,
     // control_parameter_attributes.cpp). size is the bytes out holds.

@@ -55,6 +55,7 @@ enum class Drive {
     reads,           // register reads until the link is back
     text_commands,   // text commands until the link is back
     open,            // the camera opens with the fault
+    open_fails,      // the fault costs the tables, so Open fails; the next Open loads them
     refused_writes,  // writes the camera refuses or changes
 };
 
@@ -65,6 +66,7 @@ struct Link_case {
     Fault fault;
     Fault later;      // once the link is back from the first
     int back_within_s;
+    int answered_first = 0;  // replies of the faulted id that come right before the fault
 };
 
 constexpr Fault late{KX_SIM_LEGACY_FAULT_LATE, 0, 1};
@@ -93,6 +95,8 @@ constexpr Link_case link_cases[] = {
     {"text_lost", Drive::text_commands, 9, lost, none, 12},
     {"text_lost_then_delayed", Drive::text_commands, 9, lost, delayed(6000), 18},
     {"text_lost_as_the_camera_opens", Drive::open, 9, lost, none, 12},
+    {"text_delayed_25_s_as_the_camera_opens", Drive::open_fails, 9, delayed(25000), none, 32},
+    {"flash_reply_lost_as_the_camera_opens", Drive::open_fails, 9, lost, none, 12, 1},
     {"writes_refused_or_changed", Drive::refused_writes, 0, none, none, 0},
 };
 
@@ -117,6 +121,7 @@ protected:
         kx_sim_legacy_camera_config config = sim_config(KX_SIM_LEGACY_USB, GetParam().name);
         config.taps = 2;
         config.tap_table_rows = table_rows;
+        serial_ = config.serial_number;
         sim_ = add_camera(config);
         ASSERT_EQ(open_manager()->GetNumberOfCameras(), 1);
         camera_ = static_cast<OruCameraInternal*>(manager_->GetCamera(0));
@@ -126,6 +131,12 @@ protected:
 
     void inject(const Fault& fault)
     {
+        // The exception fault touches register replies only: the text replies before the fault come right.
+        if (GetParam().answered_first > 0) {
+            ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, KX_SIM_LEGACY_FAULT_EXCEPTION, 0,
+                                                        GetParam().answered_first),
+                      1);
+        }
         if (fault.kind != 0) {
             ASSERT_EQ(
                 kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, fault.kind, fault.value, fault.times),
@@ -186,6 +197,13 @@ protected:
     // Reads, writes and text commands all answer right; the tables are both loaded.
     void check_everything_answers()
     {
+        std::uint32_t balanced = 0;
+        EXPECT_TRUE(camera_->GetParameter(ORU_PARAM_TAP_BALANCE_ENABLE, sizeof balanced, &balanced));
+        EXPECT_EQ(balanced, 1u);
+        for (const char* table : {"20MHz.txt", "40MHz.txt"}) {
+            const std::string file = "oru_M613_" + serial_ + "_" + table;
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder_) / "ORU" / file)) << file;
+        }
         for (const Register_value& value : first_values) EXPECT_TRUE(read(value)) << "parameter " << value.id;
         write_values(second_values);
         for (const Register_value& value : second_values) EXPECT_TRUE(read(value)) << "parameter " << value.id;
@@ -219,6 +237,7 @@ protected:
     static void heard(const char* reply, void* context) { static_cast<Link_faults*>(context)->reply_ = reply; }
 
     std::string folder_;
+    std::string serial_;
     kx_sim_legacy_camera* sim_ = nullptr;
     OruCameraInternal* camera_ = nullptr;
     std::string reply_;
@@ -231,8 +250,12 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
     ASSERT_NE(camera_, nullptr);
     Clock::time_point start = Clock::now();
     milliseconds back{0};
-    if (row.drive == Drive::open) {
+    if (row.drive == Drive::open || row.drive == Drive::open_fails) {
         inject(row.fault);
+        if (row.drive == Drive::open_fails) {
+            ASSERT_FALSE(camera_->Open());
+            EXPECT_EQ(camera_->GetLastError(), ORU_ERROR_CAMERA_COMM_FAILURE);
+        }
         ASSERT_TRUE(camera_->Open());
         back = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         write_values(first_values);
