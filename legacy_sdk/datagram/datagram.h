@@ -52,6 +52,22 @@ inline std::uint32_t little_endian32(const std::uint8_t* at)
            (std::uint32_t{at[3]} << 24);
 }
 
+// Whether a whole datagram (header included) is framed as a register reply:
+// id 0 and a payload of at least 3 bytes whose data length (bytes 4-5) fits
+// in it. An exception datagram is not, nor is a text reply sent with id 0.
+inline bool framed_as_register_reply(const std::uint8_t* datagram, std::uint32_t size)
+{
+    return size >= datagram_header_size + 3 && datagram[0] == DATAGRAM_ID_REGISTER_TABLE &&
+           big_endian16(datagram + 4) <= size - datagram_header_size - 3;
+}
+
+// Whether a whole datagram is framed as a register exception datagram: id 0,
+// and empty or with its code in byte 5.
+inline bool framed_as_register_exception(const std::uint8_t* datagram, std::uint32_t size)
+{
+    return (size == datagram_header_size || size >= 6) && datagram[0] == DATAGRAM_ID_REGISTER_TABLE;
+}
+
 inline void put_little_endian32(std::uint8_t* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)

@@ -12,6 +12,8 @@ namespace {
 // replies that can be owed, and an end for a link that never falls quiet.
 constexpr int dropped_datagrams_max = 256;
 
+std::uint32_t size_of(const std::vector<std::uint8_t>& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
 std::uint32_t payload_max(int kind) { return kind == register_kind ? register_payload_max : text_reply_max; }
 
 // The rest of a datagram whose header is in bytes, up to the longest payload
@@ -62,10 +64,18 @@ Reply Link_state::read_reply(ICameraInterface& camera, TimeSource& time, int wan
             break;
         if (kind != wanted)
             continue;
+        // While replies of the other kind may come, only a datagram framed as
+        // a register reply starts one: an exception datagram left over, or a
+        // text reply sent with id 0, is dropped with them.
+        const bool framed_reply = framed_as_register_reply(reply.datagram.data(), size_of(reply.datagram));
+        if (drop_other && wanted == register_kind && !framed_reply)
+            continue;
         // A register reply is followed by its exception datagram.
         if (paired && (!read_header(camera, time, reply.exception, reply, true) ||
                        !read_payload(camera, time, reply.exception, kind, reply, true)))
             break;
+        if (paired && !(framed_reply && framed_as_register_exception(reply.exception.data(), size_of(reply.exception))))
+            reply.failure = Reply_failure::not_a_register_reply;
         return reply;
     }
     if (reply.failure == Reply_failure::none) {

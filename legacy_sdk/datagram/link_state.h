@@ -31,6 +31,10 @@ enum class Reply_failure {
     payload_timeout,
     exception_header_timeout,   // a register reply without its exception datagram
     exception_payload_timeout,
+    // The two datagrams are not framed as a register reply and its exception:
+    // one is another request's (an exception datagram left over, a text reply
+    // with id 0), or the camera garbled its reply.
+    not_a_register_reply,
 };
 
 struct Reply {
@@ -61,8 +65,11 @@ public:
     // After SendData: sent of count bytes of a request of this kind were taken.
     void request_sent(std::uint8_t kind, std::uint32_t sent, std::uint32_t count);
     // Reads until the reply to the exchange under way, dropping replies of
-    // the other kind that the link counts unsure. While no other reply can
-    // come, the next datagram is taken for the exchange's whatever its id.
+    // the other kind that the link counts unsure (and, waiting for a register
+    // reply, register datagrams not framed as one). While no other reply can
+    // come, the next datagram is taken for the exchange's whatever its id. A
+    // register reply and exception datagram not framed as such fail the
+    // exchange and leave its kind unsure: they may be another request's.
     Reply receive_reply(ICameraInterface& camera, TimeSource& time, std::uint8_t kind);
 
 private:

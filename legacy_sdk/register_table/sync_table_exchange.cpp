@@ -59,6 +59,11 @@ void SyncTable::LogMissingReply(const Reply& reply)
     case Reply_failure::exception_header_timeout:
         ORU_LOG(m_Logger, log_error, "timeout in exception");
         break;
+    case Reply_failure::not_a_register_reply:
+        ORU_LOG(m_Logger, log_error, "***ERROR***: malformed reply (len:%d, exception len:%d)",
+                static_cast<int>(reply.datagram.size() - datagram_header_size),
+                static_cast<int>(reply.exception.size() - datagram_header_size));
+        break;
     default:
         break;
     }

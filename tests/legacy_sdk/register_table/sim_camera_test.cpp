@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,7 +148,8 @@ TEST_F(Sim_table, AnUnansweredWriteIsSentOnce)
 TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
 {
     // Attempts per read: a damaged reply costs one more; a reply naming another
-    // command in byte 3 is not damaged.
+    // command in byte 3 is not damaged. (A reply the link cannot place also
+    // costs a text command that settles the link.)
     struct Damage {
         int fault;
         const char* name;
@@ -165,7 +167,10 @@ TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
         std::uint32_t value = 0;
         EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << damage.name;
         EXPECT_EQ(value, 640u) << damage.name;
-        EXPECT_EQ(sim.requests().size() - before, damage.attempts) << damage.name;
+        const Strings requests = sim.requests();
+        const auto reads = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                         [](const std::string& request) { return request.rfind("GET ", 0) == 0; });
+        EXPECT_EQ(static_cast<std::size_t>(reads), damage.attempts) << damage.name;
     }
 }
 
