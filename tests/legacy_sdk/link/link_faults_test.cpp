@@ -66,7 +66,8 @@ struct Link_case {
     Fault fault;
     Fault later;      // once the link is back from the first
     int back_within_s;
-    int answered_first = 0;  // replies of the faulted id that come right before the fault
+    int answered_first = 0;             // replies of the faulted id that come right before the fault
+    const char* faulted = nullptr;      // the request whose reply the fault then hits
 };
 
 constexpr Fault late{KX_SIM_LEGACY_FAULT_LATE, 0, 1};
@@ -96,7 +97,8 @@ constexpr Link_case link_cases[] = {
     {"text_lost_then_delayed", Drive::text_commands, 9, lost, delayed(6000), 18},
     {"text_lost_as_the_camera_opens", Drive::open, 9, lost, none, 12},
     {"text_delayed_25_s_as_the_camera_opens", Drive::open_fails, 9, delayed(25000), none, 32},
-    {"flash_reply_lost_as_the_camera_opens", Drive::open_fails, 9, lost, none, 12, 1},
+    {"flash_reply_lost_as_the_camera_opens", Drive::open_fails, 9, lost, none, 12, 1, "tb f s"},
+    {"taps_reply_lost_as_the_camera_opens", Drive::open_fails, 0, lost, none, 12, 6, "ATTR 35"},
     {"writes_refused_or_changed", Drive::refused_writes, 0, none, none, 0},
 };
 
@@ -131,9 +133,9 @@ protected:
 
     void inject(const Fault& fault)
     {
-        // The exception fault touches register replies only: the text replies before the fault come right.
+        // Replies delayed by nothing come right.
         if (GetParam().answered_first > 0) {
-            ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, KX_SIM_LEGACY_FAULT_EXCEPTION, 0,
+            ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim_, GetParam().datagram_id, KX_SIM_LEGACY_FAULT_DELAY, 0,
                                                         GetParam().answered_first),
                       1);
         }
@@ -234,6 +236,22 @@ protected:
         write_values(first_values);
     }
 
+    // The request of the faulted id that the camera received after answered_first others.
+    std::string faulted_request()
+    {
+        int of_id = 0;
+        char text[512];
+        for (int i = 0; i < kx_sim_legacy_camera_request_count(sim_); ++i) {
+            kx_sim_legacy_camera_request_at(sim_, i, text, sizeof text);
+            const std::string request = text;
+            const bool register_request = request.rfind("GET ", 0) == 0 || request.rfind("SET ", 0) == 0 ||
+                                          request.rfind("ATTR ", 0) == 0 || request.rfind("CMD ", 0) == 0;
+            if (register_request == (GetParam().datagram_id == 0) && of_id++ == GetParam().answered_first)
+                return request;
+        }
+        return "";
+    }
+
     static void heard(const char* reply, void* context) { static_cast<Link_faults*>(context)->reply_ = reply; }
 
     std::string folder_;
@@ -255,6 +273,9 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
         if (row.drive == Drive::open_fails) {
             ASSERT_FALSE(camera_->Open());
             EXPECT_EQ(camera_->GetLastError(), ORU_ERROR_CAMERA_COMM_FAILURE);
+        }
+        if (row.faulted) {
+            EXPECT_EQ(faulted_request(), row.faulted);
         }
         ASSERT_TRUE(camera_->Open());
         back = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
