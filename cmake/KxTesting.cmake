@@ -19,13 +19,14 @@ else()
 endif()
 include(GoogleTest)
 
-# kx_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [WINE_RUNNER ...])
+# kx_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [WINE_RUNNER ...] [SHARDS n])
 # Natively every case is its own CTest test; under wine one process runs all
 # cases of an executable, because each wine start costs seconds. WINE_RUNNER is
 # a command that runs the program under wine in its stead; it gets the program
-# as its last argument.
+# as its last argument. SHARDS splits the cases among n wine processes (every
+# n-th case each), for executables whose cases spend long waits.
 function(kx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;WINE_RUNNER" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;DEPENDS;WINE_RUNNER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${KX_GTEST_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -35,6 +36,13 @@ function(kx_add_test name)
   if(CMAKE_CROSSCOMPILING AND ARG_WINE_RUNNER)
     add_test(NAME ${name} COMMAND ${ARG_WINE_RUNNER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${KX_OUTPUT_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  elseif(CMAKE_CROSSCOMPILING AND ARG_SHARDS)
+    math(EXPR last_shard "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last_shard})
+      add_test(NAME ${name}_${shard} COMMAND ${name} WORKING_DIRECTORY ${KX_OUTPUT_DIR})
+      set_tests_properties(${name}_${shard} PROPERTIES TIMEOUT 600
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${KX_OUTPUT_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)

@@ -12,8 +12,19 @@
 // the code stays until the next operation that sets it or ClearLastError().
 // The operations that reach the camera-interface library set it (Open, Close,
 // Start, Stop, StartTriggerAcquisition), and a few others where said; a
-// parameter call that fails answers false and leaves it as it was. The SDK
-// object's operations have no last error: they answer 0, null or false.
+// parameter call that fails answers false and leaves it as it was, except a
+// write the camera refuses (see SetParameter). The SDK object's operations
+// have no last error: they answer 0, null or false.
+//
+// Replies. A call that asks the camera something waits up to 5 s for the
+// reply (a register read asks up to four times). A reply that comes later, by
+// any time, is never taken for another request's: after a reply was lost or
+// late, the camera's next exchange of that kind (register or text) first
+// sends a request of the other kind that changes nothing (a register read, or
+// the "info" text command) and drops what the camera still sends before its
+// reply. A lost reply thus costs its call one wait; calls made while a late
+// reply is still on its way fail after their waits, and answer again once it
+// came. A call whose link cannot be settled within three such requests fails.
 //
 // Images belong to the camera's image pool. The application receives them from
 // the camera and gives them back; it never deletes one.
@@ -298,8 +309,10 @@ enum OruColorImageMode : std::uint32_t {
 //
 // Calls, in slot order:
 //  0 Open: connects (reads the camera's registers, tap-balance tables and
-//    colour facts) and stops it; true also when open already. Open a camera
-//    before setting its parameters or starting it.
+//    colour facts) and stops it; true also when open already. False with last
+//    error ORU_ERROR_CAMERA_COMM_FAILURE, the camera left closed, when replies
+//    that the tap-balance tables need did not come: open it again. Open a
+//    camera before setting its parameters or starting it.
 //  1 Close: disconnects and frees the pool's images (not those out with the
 //    application).
 //  2 IsOpen(out): *out = 1 open, 0 not; false for a null out.
@@ -309,8 +322,13 @@ enum OruColorImageMode : std::uint32_t {
 //  5 GetDataTypeSize(type): bytes of an ORU_ATTR_DATA_TYPE value (0, 1, 2, 4 or 8).
 //  6 GetParameter(id, size, out) / 9 SetParameter(id, in): see OruParameterId
 //    for types and units; false for an id above ORU_MAX_PARAMS - 1, a refused
-//    read, or a read-only parameter written. 7 GetParameterU32(id): the value,
-//    0 when it cannot be read. 8 SetParameterU32(id, value).
+//    read, or a read-only parameter written. A write the camera refuses (its
+//    register is constant or read-only there) answers false with last error
+//    ORU_ERROR_INVALID_PARAMETER and leaves the value as it was; a write the
+//    camera takes but changes (such as a value held to its limits) answers
+//    true: read the parameter back for the value the camera keeps. 7
+//    GetParameterU32(id): the value, 0 when it cannot be read. 8
+//    SetParameterU32(id, value).
 //  10 ResetCamera.
 //  11 GetPendingImage: the oldest pending image, post-processed on the
 //    calling thread (12-bit unpack, tap order and balance, region, binning,
@@ -326,7 +344,7 @@ enum OruColorImageMode : std::uint32_t {
 //  23 GetLastErrorName, 24 GetLastError, 25 ClearLastError: see Results
 //    above; the name is a static text.
 //  27 SetTextCommand(text): sends a text command and waits for its reply
-//    (up to 5 s), which goes to the text command callback.
+//    (up to 5 s; see Replies above), which goes to the text command callback.
 //  28 SetTextCommandCallback: true. 29 .. 32 the other callback setters
 //    (see the callback types): whether the camera-interface library took it.
 //  33 StartTriggerAcquisition: answers 1 when the camera waits for triggers,

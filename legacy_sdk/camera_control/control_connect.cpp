@@ -36,6 +36,8 @@ void copy_text(char (&field)[64], const char* text)
 
 std::uint32_t OruCameraControl::ConnectCommon()
 {
+    // What the link broke last time says nothing of the camera's tables.
+    if (m_TablesLost.exchange(false)) m_TapBalance.StartOver();
     std::uint32_t bits = 0;
     if (m_SyncTable.Get(BITS_PER_PIXEL, &bits)) m_TapBalance.SetBitsPerPixel(static_cast<int>(bits));
     SyncTableAttribute unused;
@@ -64,7 +66,10 @@ std::uint32_t OruCameraControl::ConnectCommon()
         return 0;
     }
     SyncTableAttribute taps;
-    if (!m_SyncTable.GetAttribute(SENSOR_TAPS_IDX, &taps) || taps.max == 0) {
+    const bool taps_read = m_SyncTable.GetAttribute(SENSOR_TAPS_IDX, &taps);
+    if (!taps_read || taps.max == 0) {
+        // A camera without the register has one tap; one that did not answer may have more.
+        if (!taps_read && m_SyncTable.LastExceptionCode() != SYNC_TABLE_EXCEPTION_BAD_INDEX) m_TablesLost = true;
         ORU_LOG(m_Logger, log_information, "EXIT");
         return 0;
     }
@@ -83,7 +88,7 @@ std::uint32_t OruCameraControl::ConnectCommon()
         m_CameraState.tap_table_mode = 2;
         return 0;
     }
-    LoadTapBalanceTables();
+    if (!LoadTapBalanceTables()) m_TablesLost = true;
     return 0;
 }
 
@@ -207,8 +212,9 @@ void OruCameraControl::ReportDownloadProgress(void* context, int done, int total
     control->m_ProgressWindow->SetPercent(done * 100 / total);
 }
 
-void OruCameraControl::LoadTapBalanceTables()
+bool OruCameraControl::LoadTapBalanceTables()
 {
+    const int unanswered = m_TapBalance.UnansweredCommands();
     bool primary = m_TapBalance.LoadDataFromMasterFile("CameraTable_20MHz.txt");
     bool secondary = m_TapBalance.LoadDataFromMasterFile("CameraTable_40MHz.txt");
     if (!primary && !m_TapBalance.GetDataFault())
@@ -226,17 +232,18 @@ void OruCameraControl::LoadTapBalanceTables()
     bool primary_failed = false;
     if (!primary && !m_TapBalance.GetDataFault()) {
         if (window != nullptr) window->SetText(0, "Loading primary data...");
-        const bool primary_loaded = m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ);
+        primary = m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_20MHZ);
         // A primary refused for its own rows says nothing about the secondary's.
-        primary_failed = !primary_loaded && !m_TapBalance.TableRefused(TAP_BALANCE_SELECT_20MHZ);
-        if (primary_loaded) {
+        primary_failed = !primary && !m_TapBalance.TableRefused(TAP_BALANCE_SELECT_20MHZ);
+        if (primary) {
             m_TapBalance.SelectTable(TAP_BALANCE_SELECT_20MHZ);
             m_TapBalance.WriteDataToFile();
         }
     }
     if (!secondary && !m_TapBalance.GetDataFault() && !primary_failed) {
         if (window != nullptr) window->SetText(1, "Loading secondary data...");
-        if (m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_40MHZ)) {
+        secondary = m_TapBalance.LoadDataTableFromCamera(TAP_BALANCE_SELECT_40MHZ);
+        if (secondary) {
             m_TapBalance.SelectTable(TAP_BALANCE_SELECT_40MHZ);
             m_TapBalance.WriteDataToFile();
         }
@@ -245,6 +252,7 @@ void OruCameraControl::LoadTapBalanceTables()
     m_TapBalance.SetPercentCompleteCallback(nullptr, nullptr);
     window.reset();
     m_TapBalance.Enable(!m_TapBalance.GetDataFault());
+    return (primary && secondary) || m_TapBalance.UnansweredCommands() == unanswered;
 }
 
 }  // namespace oru

@@ -22,6 +22,13 @@ bool OruCameraControl::Open()
         ORU_LOG(m_Logger, log_error, "OruCameraControl::Open() - m_Camera->Connect() failed");
         return false;
     }
+    if (m_TablesLost) {
+        ORU_LOG(m_Logger, log_error,
+                "OruCameraControl::Open() - the tap-balance tables could not be loaded: the camera did not reply");
+        m_Camera->Disconnect();
+        m_LastError = ORU_ERROR_CAMERA_COMM_FAILURE;
+        return false;
+    }
     LogAttributeTable();
     m_LastError = m_Camera->Stop();
     if (m_LastError != 0) {

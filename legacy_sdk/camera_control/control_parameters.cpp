@@ -184,7 +184,7 @@ bool OruCameraControl::SetCameraSideParameter(std::uint32_t id, std::uint32_t va
         }
         value *= 1000;
     }
-    if (!m_SyncTable.Set(index, value)) {
+    if (!WriteParameterRegister(index, value)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: %s - writing %u failed", name, value);
         return false;
     }
@@ -200,6 +200,20 @@ bool OruCameraControl::SetCameraSideParameter(std::uint32_t id, std::uint32_t va
     default: break;
     }
     return true;
+}
+
+bool OruCameraControl::WriteParameterRegister(int index, std::uint32_t value)
+{
+    switch (m_SyncTable.Write(index, value)) {
+    case SyncTable::Write_result::written:
+        return true;
+    case SyncTable::Write_result::refused:
+        m_LastError = ORU_ERROR_INVALID_PARAMETER;
+        return false;
+    case SyncTable::Write_result::failed:
+        break;
+    }
+    return false;
 }
 
 bool OruCameraControl::RewriteExposureTime()

@@ -110,6 +110,9 @@ protected:
     TapBalance m_TapBalance;
     ImageManager m_ImageManager;
     platform::ProgressWindow* m_ProgressWindow = nullptr;  // only while ConnectCommon loads tables
+    // The last connection could not tell or load the tap-balance tables for
+    // want of replies: Open fails, and the next connection loads afresh.
+    std::atomic<bool> m_TablesLost{false};
 
     // Averaging of the monochrome road; m_AverageLock guards the ring and
     // orders changes of the count against images being averaged.
@@ -287,7 +290,8 @@ private:
     void ReadSerialNumber();
     void SelectModelClockValues();
     std::uint32_t ReadFpgaVersion();
-    void LoadTapBalanceTables();
+    // False when a table is missing and a flash command found no reply.
+    bool LoadTapBalanceTables();
     static void ReportDownloadProgress(void* context, int done, int total);
     // Parameters by kind (control_parameters.cpp, control_host_parameters.cpp,
     // control_parameter_attributes.cpp). size is the bytes out holds.
@@ -296,6 +300,8 @@ private:
     bool GetCameraSideParameter(std::uint32_t id, std::uint64_t size, void* out);
     bool SetHostParameter(std::uint32_t id, const void* in);
     bool SetCameraSideParameter(std::uint32_t id, std::uint32_t value);
+    // A parameter's register written; a write the camera refuses sets the last error.
+    bool WriteParameterRegister(int index, std::uint32_t value);
     // A text register into out, bounded by size and terminated; fallback (when
     // not null) stands in for a failed read.
     bool ReadRegisterText(int index, std::uint64_t size, void* out, const char* fallback);

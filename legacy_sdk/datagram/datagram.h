@@ -14,6 +14,14 @@ namespace oru {
 
 enum : std::uint8_t { DATAGRAM_ID_REGISTER_TABLE = 0, DATAGRAM_ID_TEXT = 9 };
 
+// The two kinds of exchange a link carries, as the link counts them: a
+// datagram of id 0 is a register datagram, one of any other id a text datagram.
+enum Datagram_kind : int { register_kind = 0, text_kind = 1 };
+inline Datagram_kind kind_of(std::uint8_t datagram_id)
+{
+    return datagram_id == DATAGRAM_ID_REGISTER_TABLE ? register_kind : text_kind;
+}
+
 constexpr std::size_t datagram_header_size = 3;
 
 // Longest payloads the camera sends: register replies and their exception
@@ -44,6 +52,22 @@ inline std::uint32_t little_endian32(const std::uint8_t* at)
            (std::uint32_t{at[3]} << 24);
 }
 
+// Whether a whole datagram (header included) is framed as a register reply:
+// id 0 and a payload of at least 3 bytes whose data length (bytes 4-5) fits
+// in it. An exception datagram is not, nor is a text reply sent with id 0.
+inline bool framed_as_register_reply(const std::uint8_t* datagram, std::uint32_t size)
+{
+    return size >= datagram_header_size + 3 && datagram[0] == DATAGRAM_ID_REGISTER_TABLE &&
+           big_endian16(datagram + 4) <= size - datagram_header_size - 3;
+}
+
+// Whether a whole datagram is framed as a register exception datagram: id 0,
+// and empty or with its code in byte 5.
+inline bool framed_as_register_exception(const std::uint8_t* datagram, std::uint32_t size)
+{
+    return (size == datagram_header_size || size >= 6) && datagram[0] == DATAGRAM_ID_REGISTER_TABLE;
+}
+
 inline void put_little_endian32(std::uint8_t* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -59,6 +83,7 @@ inline std::uint32_t datagram_payload_length(const std::uint8_t* header)
 struct Stage_result {
     bool complete = false;
     std::uint32_t received = 0;
+    bool overrun = false;  // the camera answered more than was asked
 };
 
 // Receives exactly count bytes: asks RecvData for all that is missing with a

@@ -1,6 +1,6 @@
+// Receiving on a camera link: the reply to the exchange under way, past the
+// late replies of the other kind.
 #include "datagram/link_state.h"
-
-#include <algorithm>
 
 #include "datagram/datagram.h"
 
@@ -8,24 +8,23 @@ namespace oru {
 
 namespace {
 
-// A reply this long after its request is taken as lost: a read gives up long
-// before (four tries of five seconds), and the requests a late reply was
-// counted behind are all answered well within it.
-constexpr std::uint32_t owed_reply_lifetime_ms = 30000;
+// Datagrams dropped while waiting for one reply, at most: far more than the
+// replies that can be owed, and an end for a link that never falls quiet.
+constexpr int dropped_datagrams_max = 256;
 
-std::uint32_t payload_max(std::uint8_t datagram_id)
-{
-    return datagram_id == DATAGRAM_ID_REGISTER_TABLE ? register_payload_max : text_reply_max;
-}
+std::uint32_t size_of(const std::vector<std::uint8_t>& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+
+std::uint32_t payload_max(int kind) { return kind == register_kind ? register_payload_max : text_reply_max; }
 
 // The rest of a datagram whose header is in bytes, up to the longest payload
 // of its kind. Fills the failure fields of reply when it does not come whole.
-bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::uint8_t>& bytes, std::uint8_t kind,
+bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::uint8_t>& bytes, int kind,
                   Reply& reply, bool exception)
 {
     reply.length = datagram_payload_length(bytes.data());
     if (reply.length > payload_max(kind)) {
         reply.failure = Reply_failure::payload_too_long;
+        reply.framing_lost = true;
         return false;
     }
     bytes.resize(datagram_header_size + reply.length);
@@ -33,6 +32,7 @@ bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::u
     if (!stage.complete) {
         reply.failure = exception ? Reply_failure::exception_payload_timeout : Reply_failure::payload_timeout;
         reply.received = stage.received;
+        reply.framing_lost = true;
     }
     return stage.complete;
 }
@@ -45,105 +45,84 @@ bool read_header(ICameraInterface& camera, TimeSource& time, std::vector<std::ui
     if (!stage.complete) {
         reply.failure = exception ? Reply_failure::exception_header_timeout : Reply_failure::header_timeout;
         reply.received = stage.received;
+        reply.framing_lost = stage.received != 0 || stage.overrun;
     }
     return stage.complete;
 }
 
 }  // namespace
 
-void Link_state::before_request(ICameraInterface& camera, TimeSource& time)
+Reply Link_state::read_reply(ICameraInterface& camera, TimeSource& time, int wanted, bool drop_other, bool paired)
 {
-    if (!m_Owed.empty() && time.Milliseconds() - m_OwingSince > owed_reply_lifetime_ms)
-        m_CountLost = true;
-    if (!m_CountLost)
-        return;
-    drain_link(camera, time);
-    m_Owed.clear();
-    m_CountLost = false;
-}
-
-void Link_state::request_sent(std::uint8_t datagram_id, std::uint32_t sent, std::uint32_t count, bool retry,
-                              TimeSource& time)
-{
-    if (sent == 0)
-        return;
-    // Part of a request leaves the camera waiting for the rest, which the
-    // next request's bytes would make up.
-    if (sent != count) {
-        m_CountLost = true;
-        return;
+    Reply reply;
+    for (int dropped = 0; dropped <= dropped_datagrams_max; ++dropped) {
+        reply = Reply{};
+        if (!read_header(camera, time, reply.datagram, reply, false))
+            break;
+        const int kind = drop_other ? kind_of(reply.datagram[0]) : wanted;
+        if (!read_payload(camera, time, reply.datagram, kind, reply, false))
+            break;
+        if (kind != wanted)
+            continue;
+        // While replies of the other kind may come, only a datagram framed as
+        // a register reply starts one: an exception datagram left over, or a
+        // text reply sent with id 0, is dropped with them.
+        const bool framed_reply = framed_as_register_reply(reply.datagram.data(), size_of(reply.datagram));
+        if (drop_other && wanted == register_kind && !framed_reply)
+            continue;
+        // A register reply is followed by its exception datagram.
+        if (paired && (!read_header(camera, time, reply.exception, reply, true) ||
+                       !read_payload(camera, time, reply.exception, kind, reply, true)))
+            break;
+        if (paired && !(framed_reply && framed_as_register_exception(reply.exception.data(), size_of(reply.exception))))
+            reply.failure = Reply_failure::not_a_register_reply;
+        return reply;
     }
-    if (!retry)
-        ++m_Exchange;
-    if (m_Owed.empty())
-        m_OwingSince = time.Milliseconds();
-    m_Owed.push_back({datagram_id, m_Exchange});
+    if (reply.failure == Reply_failure::none) {
+        reply.failure = Reply_failure::header_timeout;
+        reply.framing_lost = true;
+    }
+    if (reply.framing_lost)
+        lost_framing(camera, time);
+    return reply;
 }
 
-bool Link_state::owes(std::uint8_t kind) const
+Reply Link_state::receive_reply(ICameraInterface& camera, TimeSource& time, std::uint8_t kind)
 {
-    return std::any_of(m_Owed.begin(), m_Owed.end(), [kind](const Owed& owed) { return owed.kind == kind; });
+    const int own = kind_of(kind);
+    const int other = 1 - own;
+    const Reply reply = read_reply(camera, time, own, m_Kinds[other].unsure, own == register_kind);
+    if (m_Tries == 0 || m_ExchangeKind != own)
+        return reply;
+    if (reply.failure != Reply_failure::none) {
+        mark_unsure(own);
+        m_Resumable = reply.failure == Reply_failure::header_timeout && !reply.framing_lost;
+        return reply;
+    }
+    // The camera answers in order: every reply sent before this exchange's has come or never will.
+    m_Kinds[other].unsure = false;
+    // After several tries the replies of the others may still come.
+    if (m_Tries == 1)
+        m_Kinds[own].unsure = false;
+    else
+        mark_unsure(own);
+    m_ExchangeKind = -1;
+    m_Tries = 0;
+    return reply;
 }
 
-std::uint8_t Link_state::reply_kind(std::uint8_t datagram_id, std::uint8_t exchange_kind) const
+void Link_state::mark_unsure(int kind)
 {
-    if (m_Owed.empty())
-        return exchange_kind;
-    if (datagram_id == DATAGRAM_ID_REGISTER_TABLE && owes(DATAGRAM_ID_REGISTER_TABLE))
-        return DATAGRAM_ID_REGISTER_TABLE;
-    // The id of a text reply is not looked at.
-    return owes(DATAGRAM_ID_TEXT) ? DATAGRAM_ID_TEXT : DATAGRAM_ID_REGISTER_TABLE;
+    if (m_Kinds[kind].unsure)
+        return;
+    m_Kinds[kind].unsure = true;
+    m_Kinds[kind].since = ++m_Marks;
 }
 
-bool Link_state::answers_this_exchange(std::uint8_t kind)
-{
-    const auto owed = std::find_if(m_Owed.begin(), m_Owed.end(), [kind](const Owed& o) { return o.kind == kind; });
-    if (owed == m_Owed.end())
-        return true;
-    const bool this_exchange = owed->exchange == m_Exchange;
-    // Requests of the other kind ahead of it went unanswered: the camera
-    // answers in order, so their replies would have come first.
-    m_Owed.erase(m_Owed.begin(), owed + 1);
-    return this_exchange;
-}
-
-void Link_state::nothing_came()
-{
-    while (m_Owed.size() > 1)
-        m_Owed.pop_front();
-}
-
-void Link_state::lose_count(ICameraInterface& camera, TimeSource& time)
+void Link_state::lost_framing(ICameraInterface& camera, TimeSource& time)
 {
     drain_link(camera, time);
-    m_CountLost = true;
-}
-
-Reply Link_state::receive_reply(ICameraInterface& camera, TimeSource& time, std::uint8_t exchange_kind)
-{
-    for (;;) {
-        Reply reply;
-        if (!read_header(camera, time, reply.datagram, reply, false)) {
-            if (reply.received == 0)
-                nothing_came();
-            else
-                lose_count(camera, time);
-            return reply;
-        }
-        const std::uint8_t kind = reply_kind(reply.datagram[0], exchange_kind);
-        // A register reply is followed by its exception datagram, read even
-        // when the reply is not wanted, so the next read starts at a datagram.
-        const bool whole = read_payload(camera, time, reply.datagram, kind, reply, false) &&
-                           (kind != DATAGRAM_ID_REGISTER_TABLE ||
-                            (read_header(camera, time, reply.exception, reply, true) &&
-                             read_payload(camera, time, reply.exception, kind, reply, true)));
-        if (!whole) {
-            lose_count(camera, time);
-            return reply;
-        }
-        if (answers_this_exchange(kind))
-            return reply;
-    }
+    m_DrainFirst = true;
 }
 
 }  // namespace oru

@@ -1,15 +1,19 @@
 // The state of one camera link. A link carries one exchange at a time:
 // whoever sends a request holds its lock until the reply is in, so register,
 // text and tap-balance flash exchanges of one camera never cross.
-// Replies do not say which request they answer, but the camera answers in
-// order. So the link keeps the requests whose replies it still owes, oldest
-// first: a reply that comes late answers the oldest of them, not the request
-// just sent. When part of a reply is lost the link no longer knows what it
-// owes; it drops what comes in and starts again from nothing owed.
+// Replies carry no request number, so a late reply looks like the reply to
+// the request just sent, and no wait tells a reply that is late from one that
+// never comes. What a reply does carry is its kind (register datagrams id 0,
+// text datagrams any other id), and the camera answers in order. So after an
+// exchange gave up, the link counts its kind unsure: a reply of that kind
+// may still come, late by any time. Before the next exchange of an unsure
+// kind the link settles it: it sends a harmless request of the other kind
+// and drops every datagram of the unsure kind until that request's reply
+// comes, which shows that every reply sent before it has come or never will.
+// A lost reply thus costs one wait, and a late one is dropped, however late.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -27,12 +31,17 @@ enum class Reply_failure {
     payload_timeout,
     exception_header_timeout,   // a register reply without its exception datagram
     exception_payload_timeout,
+    // The two datagrams are not framed as a register reply and its exception:
+    // one is another request's (an exception datagram left over, a text reply
+    // with id 0), or the camera garbled its reply.
+    not_a_register_reply,
 };
 
 struct Reply {
     Reply_failure failure = Reply_failure::none;
     std::uint32_t received = 0;           // bytes of the stage that failed
     std::uint32_t length = 0;             // payload length the failing datagram announced
+    bool framing_lost = false;            // bytes were dropped: where the next datagram starts is not known
     std::vector<std::uint8_t> datagram;   // header included
     std::vector<std::uint8_t> exception;  // a register reply's exception datagram, header included
 };
@@ -46,43 +55,49 @@ public:
 
     std::mutex& lock() { return m_Lock; }
 
-    // Before a request: a link that lost count, or that has owed a reply for
-    // longer than any reply is late, drops what came in and owes nothing.
-    void before_request(ICameraInterface& camera, TimeSource& time);
-    // After SendData: sent of count bytes of a request with this datagram id
-    // were taken. A retry continues the exchange its first request began:
-    // a reply to either answers it.
-    void request_sent(std::uint8_t datagram_id, std::uint32_t sent, std::uint32_t count, bool retry,
-                      TimeSource& time);
-    // Reads replies until the one that answers the exchange under way, and
-    // drops those owed to earlier requests on the way. A link that counts
-    // no reply owed takes the next one for the exchange's, of its kind
-    // (DATAGRAM_ID_*).
-    Reply receive_reply(ICameraInterface& camera, TimeSource& time, std::uint8_t exchange_kind);
+    // Before a request of this kind (DATAGRAM_ID_*): settles the link when a
+    // reply of the kind to an earlier request may still come. False when it
+    // could not be settled: the request must not go, the exchange fails. A
+    // retry repeats the request of an exchange whose reply did not come; it
+    // goes unsettled while nothing but that exchange's own replies can come,
+    // so a late reply to an earlier try answers it.
+    bool before_request(ICameraInterface& camera, TimeSource& time, std::uint8_t kind, bool retry);
+    // After SendData: sent of count bytes of a request of this kind were taken.
+    void request_sent(std::uint8_t kind, std::uint32_t sent, std::uint32_t count);
+    // Reads until the reply to the exchange under way, dropping replies of
+    // the other kind that the link counts unsure (and, waiting for a register
+    // reply, register datagrams not framed as one). While no other reply can
+    // come, the next datagram is taken for the exchange's whatever its id. A
+    // register reply and exception datagram not framed as such fail the
+    // exchange and leave its kind unsure: they may be another request's.
+    Reply receive_reply(ICameraInterface& camera, TimeSource& time, std::uint8_t kind);
 
 private:
-    struct Owed {
-        std::uint8_t kind;  // the request's datagram id
-        std::uint32_t exchange;
+    struct Kind_state {
+        bool unsure = false;
+        std::uint32_t since = 0;  // orders the kinds that became unsure
     };
 
-    bool owes(std::uint8_t kind) const;
-    // Which kind of reply a datagram of this id starts.
-    std::uint8_t reply_kind(std::uint8_t datagram_id, std::uint8_t exchange_kind) const;
-    // Whether a whole reply of this kind answers the exchange under way; forgets its request.
-    bool answers_this_exchange(std::uint8_t kind);
-    // Nothing came: replies to requests before the last one would have come
-    // ahead of its own, so only the last one's may still come.
-    void nothing_came();
-    // Part of a reply was lost: drops what is on the link and loses count.
-    void lose_count(ICameraInterface& camera, TimeSource& time);
+    // Reads datagrams until a whole one of kind wanted (with its exception
+    // datagram when paired), dropping datagrams of the other kind when
+    // drop_other, else taking every datagram for one of kind wanted.
+    Reply read_reply(ICameraInterface& camera, TimeSource& time, int wanted, bool drop_other, bool paired);
+    // One settling request; false when the link did not take it whole.
+    bool settle_step(ICameraInterface& camera, TimeSource& time, int kind);
+    // A request of an exchange that got no reply leaves its kind unsure.
+    void end_exchange();
+    void mark_unsure(int kind);
+    void lost_framing(ICameraInterface& camera, TimeSource& time);
 
     std::mutex m_Lock;
     // All guarded by m_Lock.
-    std::deque<Owed> m_Owed;
-    std::uint32_t m_Exchange = 0;
-    std::uint32_t m_OwingSince = 0;  // ms; while m_Owed is not empty
-    bool m_CountLost = false;
+    Kind_state m_Kinds[2];  // register, text
+    std::uint32_t m_Marks = 0;
+    bool m_DrainFirst = false;  // framing was lost since the last request
+    // The exchange under way.
+    int m_ExchangeKind = -1;
+    std::uint32_t m_Tries = 0;   // its requests sent
+    bool m_Resumable = false;    // its last wait ended at a datagram's start with nothing read
 };
 
 // An exchanger's way to its link: a state of its own until the link's owner

@@ -11,8 +11,10 @@ Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint
     while (result.received < count) {
         std::uint32_t missing = count - result.received;
         std::uint32_t got = camera.RecvData(missing, buffer + result.received, datagram_read_timeout_ms);
-        if (got > missing)
+        if (got > missing) {
+            result.overrun = true;
             return result;
+        }
         result.received += got;
         if (result.received < count && time.Milliseconds() - began > datagram_stage_budget_ms)
             return result;

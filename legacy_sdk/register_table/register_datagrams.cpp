@@ -54,26 +54,25 @@ Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t 
 {
     Register_reply reply;
     // Byte 3 is whatever the camera puts there: only the lengths guard the data.
-    if (size < 6 || datagram[0] != DATAGRAM_ID_REGISTER_TABLE)
-        return reply;
-    std::uint32_t payload = datagram_payload_length(datagram);
-    std::uint32_t data_length = big_endian16(datagram + 4);
-    if (payload + datagram_header_size != size || data_length > payload - 3)
+    if (!framed_as_register_reply(datagram, size) || datagram_payload_length(datagram) + datagram_header_size != size)
         return reply;
     reply.valid = true;
     reply.data = datagram + 6;
-    reply.data_length = data_length;
+    reply.data_length = big_endian16(datagram + 4);
     return reply;
 }
 
 int register_exception_code(const std::uint8_t* datagram, std::uint32_t size)
 {
-    if (size < datagram_header_size || datagram[0] != DATAGRAM_ID_REGISTER_TABLE ||
-        datagram_payload_length(datagram) + datagram_header_size != size)
+    if (size < datagram_header_size || datagram_payload_length(datagram) + datagram_header_size != size ||
+        !framed_as_register_exception(datagram, size))
         return -1;
-    if (size == datagram_header_size)
-        return 0;
-    return size >= 6 ? datagram[5] : -1;
+    return size == datagram_header_size ? 0 : datagram[5];
+}
+
+bool refuses_write(int code)
+{
+    return code == SYNC_TABLE_EXCEPTION_WRITE_TO_CONST || code == SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY;
 }
 
 std::string SyncTableCommandName(int command)

@@ -43,6 +43,10 @@ Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t 
 // Code of a received exception datagram: 0 for none, -1 when malformed.
 int register_exception_code(const std::uint8_t* datagram, std::uint32_t size);
 
+// Whether an exception code answering a write says the camera kept its value
+// (a constant or read-only register); the other codes answer writes it took.
+bool refuses_write(int code);
+
 // Log texts: "SYNC_TABLE_CMD_GET" ... or "UNKNOWN SYNC TABLE CMD:%d";
 // "CHANGE EXCEPTION" ... or "UNKNOWN EXCEPTION %d (0x%02x)".
 std::string SyncTableCommandName(int command);

@@ -117,32 +117,34 @@ bool SyncTable::ReadFromCamera(int index, void* out)
     }
 }
 
-bool SyncTable::Set(int index, std::uint32_t value)
+bool SyncTable::Set(int index, std::uint32_t value) { return Write(index, value) == Write_result::written; }
+
+SyncTable::Write_result SyncTable::Write(int index, std::uint32_t value)
 {
     ORU_LOG(m_Logger, log_trace, "SyncTable::Set(index:%d (%s), value:%d) - enter\n", index,
             sync_table_index_name(index), as_int(value));
     if (!is_sync_table_index(index))
-        return false;
+        return Write_result::failed;
     Entry& entry = m_Entries[index];
     std::uint32_t flags = entry.flags;
     if (flags & SYNC_TABLE_FLAG_HOST_ONLY) {
         entry.value = value;
         entry.target = value;
-        return true;
+        return Write_result::written;
     }
     if (flags & SYNC_TABLE_FLAG_LOCKED) {
         if (index == CALC_STATE && (value == 0 || value == 1))
             entry.value = value == 0 ? 0 : 2;
         ORU_LOG(m_Logger, log_trace, "SyncTable::Set(index:%d (%s), value:%d) - PARAMETER IS LOCKED\n", index,
                 sync_table_index_name(index), as_int(value));
-        return true;
+        return Write_result::written;
     }
     std::lock_guard<std::mutex> hold(m_Link->lock());
     platform::TimerResolution resolution;
     return WriteToCamera(index, value);
 }
 
-bool SyncTable::WriteToCamera(int index, std::uint32_t value)
+SyncTable::Write_result SyncTable::WriteToCamera(int index, std::uint32_t value)
 {
     Entry& entry = m_Entries[index];
     std::uint32_t began = m_Time.Milliseconds();
@@ -150,13 +152,13 @@ bool SyncTable::WriteToCamera(int index, std::uint32_t value)
     if (!CommandSend(SYNC_TABLE_CMD_SET, index, value)) {
         ORU_LOG(m_Logger, log_trace, "%s: SyncTable::Set(index:%s, value:%d) CommandSend() failed\n",
                 TimestampText().c_str(), sync_table_index_name(index), as_int(value));
-        return false;
+        return Write_result::failed;
     }
     Reply_wanted nothing;
     if (!CommandRecv(SYNC_TABLE_CMD_SET, nothing)) {
         ORU_LOG(m_Logger, log_trace, "%s :SyncTable::Set(index:%s, value:%d) CommandRecv() failed\n",
                 TimestampText().c_str(), sync_table_index_name(index), as_int(value));
-        return false;
+        return refuses_write(nothing.exception) ? Write_result::refused : Write_result::failed;
     }
     entry.value = entry.target.load();
     if (index == CAMERA_STATE && (value == 2 || value == 0))
@@ -167,7 +169,7 @@ bool SyncTable::WriteToCamera(int index, std::uint32_t value)
         ORU_LOG(m_Logger, log_trace, "----------------------FRAME_COUNT  value:%d", as_int(value));
     ORU_LOG(m_Logger, log_trace, "(index:%d (%s), value:%d) - exit success. took %d ms\n", index,
             sync_table_index_name(index), as_int(value), as_int(m_Time.Milliseconds() - began));
-    return true;
+    return Write_result::written;
 }
 
 bool SyncTable::Set(int index, const void* data, std::uint32_t count)

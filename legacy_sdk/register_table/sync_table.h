@@ -35,12 +35,18 @@ public:
     // The state of the camera's link, shared with its other exchangers; set before the first exchange.
     void ShareLink(Link_state& link) { m_Link.share(link); }
 
+    enum class Write_result { written, refused, failed };
+
     // out: a u32 for value entries, at least 32 bytes for buffer entries
     // (is_buffer_index); may be null. Tries a read up to four times.
     virtual bool Get(int index, void* out);
-    // Writes the first count bytes of data (at most 246).
+    // Writes the first count bytes of data (at most 246). A write the camera
+    // refuses (a constant or read-only register) fails; one it changes (such
+    // as a value clamped to its limits) succeeds.
     virtual bool Set(int index, const void* data, std::uint32_t count);
     virtual bool Set(int index, std::uint32_t value);
+    // Set(index, value), telling a write the camera refused from one that failed otherwise.
+    Write_result Write(int index, std::uint32_t value);
     virtual bool ReservedTrue();
     virtual bool GetTargetValue(int index, std::uint32_t* out);
     // Read from the camera once, then the held copy.
@@ -58,13 +64,15 @@ public:
 private:
     // What a reply must carry: a value (exactly 4 bytes), or bytes for a
     // buffer (exactly exact_length of them when that is not 0, else as many
-    // as come, cut to buffer_size); delivered tells how many landed.
+    // as come, cut to buffer_size); delivered tells how many landed and
+    // exception the code the camera answered with.
     struct Reply_wanted {
         std::uint32_t* value = nullptr;
         std::uint8_t* buffer = nullptr;
         std::uint32_t buffer_size = 0;
         std::uint32_t exact_length = 0;
         std::uint32_t delivered = 0;
+        int exception = 0;
     };
 
     struct Entry {
@@ -85,7 +93,7 @@ private:
                   bool retry);
     void LogMissingReply(const Reply& reply);
     bool ReadFromCamera(int index, void* out);
-    bool WriteToCamera(int index, std::uint32_t value);
+    Write_result WriteToCamera(int index, std::uint32_t value);
     SyncTableAttribute HeldAttribute(int index) const;
 
     ICameraInterface* m_Camera = nullptr;

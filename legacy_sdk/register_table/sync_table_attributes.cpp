@@ -33,6 +33,7 @@ bool SyncTable::GetAttribute(int index, SyncTableAttribute* out)
                 sync_table_index_name(index));
     }
     if (!overloaded && (entry.flags & SYNC_TABLE_FLAG_ATTR_UNREAD)) {
+        m_LastException = 0;
         if (!CommandSend(SYNC_TABLE_CMD_GET_ATTRIBUTES, index, 0)) {
             ORU_LOG(m_Logger, log_error, "CommandSend(SYNC_TABLE_CMD_GET_ATTRIBUTES) %d %s failed", index,
                     sync_table_index_name(index));

@@ -14,9 +14,15 @@ bool SyncTable::Transmit(const Register_request& request, std::uint8_t command, 
                          bool retry)
 {
     if (m_Camera && request.size) {
-        m_Link->before_request(*m_Camera, m_Time);
+        if (!m_Link->before_request(*m_Camera, m_Time, DATAGRAM_ID_REGISTER_TABLE, retry)) {
+            ORU_LOG(m_Logger, log_error,
+                    "***ERROR***:command:%s index:%s value:%d) - not sent: the link still owes replies to earlier "
+                    "requests",
+                    SyncTableCommandName(command).c_str(), sync_table_index_name(index), static_cast<int>(value));
+            return false;
+        }
         const std::uint32_t sent = m_Camera->SendData(request.size, request.bytes.data());
-        m_Link->request_sent(DATAGRAM_ID_REGISTER_TABLE, sent, request.size, retry, m_Time);
+        m_Link->request_sent(DATAGRAM_ID_REGISTER_TABLE, sent, request.size);
         if (sent == request.size)
             return true;
     }
@@ -53,6 +59,11 @@ void SyncTable::LogMissingReply(const Reply& reply)
     case Reply_failure::exception_header_timeout:
         ORU_LOG(m_Logger, log_error, "timeout in exception");
         break;
+    case Reply_failure::not_a_register_reply:
+        ORU_LOG(m_Logger, log_error, "***ERROR***: malformed reply (len:%d, exception len:%d)",
+                static_cast<int>(reply.datagram.size() - datagram_header_size),
+                static_cast<int>(reply.exception.size() - datagram_header_size));
+        break;
     default:
         break;
     }
@@ -83,12 +94,16 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
                 static_cast<int>(reply_size - datagram_header_size), static_cast<int>(reply.data_length), code);
         return false;
     }
+    wanted.exception = code;
     if (code != 0) {
         ORU_LOG(m_Logger, log_trace, "%s", exception_text(code).c_str());
         if (code == SYNC_TABLE_EXCEPTION_BAD_INDEX) {
             m_LastException = SYNC_TABLE_EXCEPTION_BAD_INDEX;
             return false;
         }
+        // The camera kept its value: the write did not happen.
+        if (command == SYNC_TABLE_CMD_SET && refuses_write(code))
+            return false;
     }
     if (wanted.buffer) {
         wanted.delivered = std::min(wanted.buffer_size, reply.data_length);

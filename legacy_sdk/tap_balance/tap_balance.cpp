@@ -243,6 +243,27 @@ void TapBalance::CommitTable(int selection, Table table)
     CalculateLUTLocked(m_Gain, held);
 }
 
+void TapBalance::StartOver()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        for (int selection = 0; selection < tap_balance::table_count; ++selection)
+            ReleaseTableLocked(selection);
+        m_Enabled = true;
+        m_DataValid = true;
+        m_DataFault = false;
+    }
+    for (int selection = 0; selection < tap_balance::table_count; ++selection) {
+        m_TableRefused[selection] = false;
+        m_TableOffset[selection] = 0;
+    }
+    m_TableSelect = -1;
+    m_PageSize = 0;
+    m_NumPages = 0;
+    m_CurrPage = -1;
+    m_CurrPageChanged = false;
+}
+
 void TapBalance::MarkDataInvalid(bool fault)
 {
     std::lock_guard<std::mutex> hold(m_Lock);

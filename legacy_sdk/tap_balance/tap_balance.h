@@ -96,6 +96,14 @@ public:
     // Whether the last download of the table was refused because its rows do
     // not give the hash of the flash directory (the other table may be sound).
     bool TableRefused(int selection) const;
+    // Flash commands that found no reply, counted since construction: a
+    // load that failed with this count unchanged failed on what the camera
+    // holds, not on its link.
+    int UnansweredCommands() const { return m_Unanswered; }
+    // Back to the state of a new object (no tables, no flash geometry, no
+    // fault), keeping the text protocol, model, serial number, bit depth and
+    // gain: for a camera connected again after its link failed a load.
+    void StartOver();
 
 private:
     using Table = tap_balance::TapBalanceTable;
@@ -157,6 +165,7 @@ private:
     int m_NumPages = 0;
     int m_CurrPage = -1;
     bool m_CurrPageChanged = false;  // the memory page holds writes not yet saved to m_CurrPage
+    int m_Unanswered = 0;
     float m_Gain = 1.0f;  // guarded by m_Lock
     PercentCompleteCallback m_PercentCompleteCallback = nullptr;
     void* m_PercentCompleteContext = nullptr;

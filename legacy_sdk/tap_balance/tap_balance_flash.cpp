@@ -24,11 +24,15 @@ constexpr int flash_test_bytes = 4096;
 bool TapBalance::Exchange(const char* command, char (&reply)[256])
 {
     reply[0] = '\0';
-    if (m_TextProtocol) {
+    if (m_TextProtocol && m_TextProtocol->HasCamera()) {
         // The reply is ours only while no other exchange shares the link.
         std::lock_guard<std::mutex> hold(m_TextProtocol->LinkLock());
-        if (m_TextProtocol->Send(command))
-            return m_TextProtocol->Recv(reply, sizeof reply);
+        const bool sent = m_TextProtocol->Send(command);
+        if (sent && m_TextProtocol->Recv(reply, sizeof reply))
+            return true;
+        ++m_Unanswered;
+        if (sent)
+            return false;
     }
     ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Send(\"%s\") failed", command);
     return false;

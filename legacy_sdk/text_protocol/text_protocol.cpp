@@ -34,14 +34,18 @@ bool TextProtocol::Send(const char* text)
                 static_cast<int>(length));
         return false;
     }
-    m_Link->before_request(*m_Camera, m_Time);
+    if (!m_Link->before_request(*m_Camera, m_Time, DATAGRAM_ID_TEXT, false)) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: \"%s\" not sent: the link still owes replies to earlier requests",
+                text);
+        return false;
+    }
     ORU_LOG(m_Logger, log_trace, "Sending \"%s\"", text);
     std::array<std::uint8_t, datagram_header_size + text_command_max> datagram{};
     datagram[0] = DATAGRAM_ID_TEXT;
     datagram[2] = static_cast<std::uint8_t>(length);
     std::memcpy(&datagram[3], text, length);
     auto count = static_cast<std::uint32_t>(datagram_header_size + length);
-    m_Link->request_sent(DATAGRAM_ID_TEXT, m_Camera->SendData(count, datagram.data()), count, false, m_Time);
+    m_Link->request_sent(DATAGRAM_ID_TEXT, m_Camera->SendData(count, datagram.data()), count);
     ORU_LOG(m_Logger, log_trace, "datagram:%4d len:%d ", DATAGRAM_ID_TEXT, static_cast<int>(count));
     return true;
 }

@@ -38,8 +38,9 @@ public:
     bool Exchange(const char* text, char* reply = nullptr, std::size_t size = 0);
 
     // Sends the text as it is: a line end the camera needs is part of it.
-    // True once handed to the camera interface; false without one or for a
-    // text longer than 250 characters.
+    // True once handed to the camera interface; false without one, for a
+    // text longer than 250 characters, or when the link cannot be settled
+    // after an earlier exchange gave up (Link_state).
     bool Send(const char* text);
     // Receives the reply to the last command into out (size bytes, always
     // terminated): the payload without its last three bytes, cut to fit.

@@ -16,6 +16,7 @@ struct Register_case {
     std::uint32_t written;
     int index;                   // the register it lands in
     std::uint32_t in_register;   // what the camera keeps
+    bool taken = true;           // false: the camera refuses the write, which fails
 };
 
 class RegisterParameters : public Parameter_fixture, public testing::WithParamInterface<Register_case> {};
@@ -23,7 +24,7 @@ class RegisterParameters : public Parameter_fixture, public testing::WithParamIn
 TEST_P(RegisterParameters, AreWrittenAndReadBackAsTheCameraKeepsThem)
 {
     const Register_case& c = GetParam();
-    EXPECT_TRUE(set(c.id, c.written));
+    EXPECT_EQ(set(c.id, c.written), c.taken);
     EXPECT_EQ(camera_register(c.index), c.in_register);
     EXPECT_EQ(get(c.id), c.in_register);
 }
@@ -50,43 +51,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Register_case{"x_bin_above_its_maximum", ORU_PARAM_XBIN, 9, H_BIN, 8},
                     Register_case{"exposure_below_its_minimum", ORU_PARAM_EXPOSURE_TIME, 0, EXPOSURE_TIME, 1},
                     Register_case{"x_pixels_wider_than_the_sensor", ORU_PARAM_XPIXELS, 700, H_ROI_PIXELS, 640},
-                    // A read-only register: the camera refuses the value (an
-                    // exception the register table counts as a completed exchange).
-                    Register_case{"temperature_is_read_only", ORU_PARAM_TEMPERATURE, 99, SENSOR_TEMP, 25},
-                    Register_case{"hardware_version_is_constant", ORU_PARAM_HW_VER, 7, HW_VERSION, 3}),
+                    // A read-only or constant register: the camera refuses the value.
+                    Register_case{"temperature_is_read_only", ORU_PARAM_TEMPERATURE, 99, SENSOR_TEMP, 25, false},
+                    Register_case{"hardware_version_is_constant", ORU_PARAM_HW_VER, 7, HW_VERSION, 3, false}),
     case_name<Register_case>);
 
 struct Exception_case {
     const char* name;
     int code;
-    bool answer;
+    bool write_answer;
+    bool read_answer;
 };
 
 class CameraExceptions : public Parameter_fixture, public testing::WithParamInterface<Exception_case> {};
 
-// Only a bad index fails an exchange; the other codes report what the camera made of it.
-TEST_P(CameraExceptions, FailAWriteOnlyForABadIndex)
+// A bad index fails a write, and so does a refusal (the camera kept its
+// value); the other codes report what the camera made of the write.
+TEST_P(CameraExceptions, FailAWriteForABadIndexOrARefusal)
 {
     reply_exception(GetParam().code);
-    EXPECT_EQ(set(ORU_PARAM_OPTICAL_BLACK_LEVEL, 9), GetParam().answer);
+    EXPECT_EQ(set(ORU_PARAM_OPTICAL_BLACK_LEVEL, 9), GetParam().write_answer);
 }
 
 TEST_P(CameraExceptions, FailAReadOnlyForABadIndex)
 {
     ASSERT_TRUE(set(ORU_PARAM_OPTICAL_BLACK_LEVEL, 9));
     reply_exception(GetParam().code);
-    EXPECT_EQ(get(ORU_PARAM_OPTICAL_BLACK_LEVEL), GetParam().answer ? std::optional<std::uint32_t>(9) : std::nullopt);
+    EXPECT_EQ(get(ORU_PARAM_OPTICAL_BLACK_LEVEL),
+              GetParam().read_answer ? std::optional<std::uint32_t>(9) : std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, CameraExceptions,
-                         testing::Values(Exception_case{"change", SYNC_TABLE_EXCEPTION_CHANGE, true},
-                                         Exception_case{"incomplete_data", SYNC_TABLE_EXCEPTION_INCOMPLETE_DATA, true},
-                                         Exception_case{"write_to_const", SYNC_TABLE_EXCEPTION_WRITE_TO_CONST, true},
-                                         Exception_case{"bad_index", SYNC_TABLE_EXCEPTION_BAD_INDEX, false},
-                                         Exception_case{"write_to_read_only", SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY,
-                                                        true},
-                                         Exception_case{"requires_calc", SYNC_TABLE_EXCEPTION_REQUIRES_CALC, true}),
-                         case_name<Exception_case>);
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CameraExceptions,
+    testing::Values(Exception_case{"change", SYNC_TABLE_EXCEPTION_CHANGE, true, true},
+                    Exception_case{"incomplete_data", SYNC_TABLE_EXCEPTION_INCOMPLETE_DATA, true, true},
+                    Exception_case{"write_to_const", SYNC_TABLE_EXCEPTION_WRITE_TO_CONST, false, true},
+                    Exception_case{"bad_index", SYNC_TABLE_EXCEPTION_BAD_INDEX, false, false},
+                    Exception_case{"write_to_read_only", SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY, false, true},
+                    Exception_case{"requires_calc", SYNC_TABLE_EXCEPTION_REQUIRES_CALC, true, true}),
+    case_name<Exception_case>);
 
 // The readout speed follows the index the control wrote, but only once the
 // camera took the write. (The camera is set back behind the control's back,

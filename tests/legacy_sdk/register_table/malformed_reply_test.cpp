@@ -2,6 +2,7 @@
 // written beyond a buffer and the held value stays.
 #include "tests/legacy_sdk/register_table/table_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,8 @@ const Malformed_case malformed_cases[] = {
     {"exception payload longer than 255", good_reply + Bytes{0, 0x01, 0x00} + Bytes(256, 0x41)},
 };
 
+// Each register request is answered with the malformed reply, each text
+// command (a link settling after a reply it cannot place) as a camera answers it.
 TEST(MalformedReply, FailsTheReadAndLeavesOutAndTheHeldValueAlone)
 {
     for (const Malformed_case& malformed : malformed_cases) {
@@ -41,11 +44,15 @@ TEST(MalformedReply, FailsTheReadAndLeavesOutAndTheHeldValueAlone)
         Scripted_camera camera(clock);
         SyncTable table("camera 0", clock);
         table.SetCamera(&camera);
-        camera.on_send = [&malformed](Scripted_camera& c, const Bytes&) { c.queue(malformed.answer); };
+        camera.on_send = [&malformed](Scripted_camera& c, const Bytes& request) {
+            c.queue(request[0] == oru::DATAGRAM_ID_TEXT ? text_command_reply() : malformed.answer);
+        };
         std::uint32_t value = 0xAAAAAAAA;
         EXPECT_FALSE(table.Get(oru::EXPOSURE_TIME, &value)) << malformed.name;
         EXPECT_EQ(value, 0xAAAAAAAAu) << malformed.name;
-        EXPECT_EQ(camera.sent().size(), 4u) << malformed.name;
+        const auto reads = std::count_if(camera.sent().begin(), camera.sent().end(),
+                                         [](const Bytes& sent) { return sent[0] == oru::DATAGRAM_ID_REGISTER_TABLE; });
+        EXPECT_EQ(reads, 4) << malformed.name;
         table.SetFlags(oru::EXPOSURE_TIME, oru::SYNC_TABLE_FLAG_LOCKED);
         EXPECT_TRUE(table.Get(oru::EXPOSURE_TIME, &value));
         EXPECT_EQ(value, 0u) << malformed.name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,9 +63,19 @@ TEST_F(Sim_table, AWriteReachesTheCameraAndReadsBack)
 
 TEST_F(Sim_table, AByteWriteReachesTheCamera)
 {
+    const char name[] = "ABCDEFG";
+    EXPECT_TRUE(table.Set(oru::CAMERA_NAME, name, sizeof name));
+    EXPECT_EQ(sim.requests(), (Strings{"SET 5 bytes 8"}));
+    EXPECT_EQ(sim.camera_register(oru::CAMERA_NAME), 0x44434241u);
+}
+
+// A register the camera keeps constant refuses a byte write, which fails.
+TEST_F(Sim_table, AByteWriteToAConstantFails)
+{
     const std::uint32_t pair[2] = {13, 7};
-    EXPECT_TRUE(table.Set(oru::HOST_PORT_PROTOCOL, pair, sizeof pair));
+    EXPECT_FALSE(table.Set(oru::HOST_PORT_PROTOCOL, pair, sizeof pair));
     EXPECT_EQ(sim.requests(), (Strings{"SET 0 bytes 8"}));
+    EXPECT_EQ(sim.camera_register(oru::HOST_PORT_PROTOCOL), 1u);
 }
 
 TEST_F(Sim_table, AttributesComeFromTheCameraOnce)
@@ -77,15 +88,17 @@ TEST_F(Sim_table, AttributesComeFromTheCameraOnce)
     EXPECT_EQ(sim.requests(), (Strings{"ATTR 18"}));
 }
 
-TEST_F(Sim_table, AWriteToTheReadOnlyTemperatureCountsAsDoneOnTheHost)
+TEST_F(Sim_table, AWriteToTheReadOnlyTemperatureIsRefusedAndKeepsTheHeldValue)
 {
-    std::uint32_t before = sim.camera_register(oru::SENSOR_TEMP);
-    EXPECT_TRUE(table.Set(oru::SENSOR_TEMP, before + 5));
+    std::uint32_t before = 0;
+    ASSERT_TRUE(table.Get(oru::SENSOR_TEMP, &before));
+    EXPECT_FALSE(table.Set(oru::SENSOR_TEMP, before + 5));
+    EXPECT_EQ(table.Write(oru::SENSOR_TEMP, before + 5), oru::SyncTable::Write_result::refused);
     EXPECT_EQ(sim.camera_register(oru::SENSOR_TEMP), before);
     table.SetFlags(oru::SENSOR_TEMP, oru::SYNC_TABLE_FLAG_LOCKED);
     std::uint32_t held = 0;
     table.Get(oru::SENSOR_TEMP, &held);
-    EXPECT_EQ(held, before + 5);
+    EXPECT_EQ(held, before);
 }
 
 TEST_F(Sim_table, AColourRegisterOfAMonochromeCameraIsABadIndexReadOnce)
@@ -135,7 +148,8 @@ TEST_F(Sim_table, AnUnansweredWriteIsSentOnce)
 TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
 {
     // Attempts per read: a damaged reply costs one more; a reply naming another
-    // command in byte 3 is not damaged.
+    // command in byte 3 is not damaged. (A reply the link cannot place also
+    // costs a text command that settles the link.)
     struct Damage {
         int fault;
         const char* name;
@@ -153,7 +167,10 @@ TEST_F(Sim_table, DamagedRepliesFailTheirAttemptAndTheRetryReadsTheValue)
         std::uint32_t value = 0;
         EXPECT_TRUE(table.Get(oru::H_SIZE, &value)) << damage.name;
         EXPECT_EQ(value, 640u) << damage.name;
-        EXPECT_EQ(sim.requests().size() - before, damage.attempts) << damage.name;
+        const Strings requests = sim.requests();
+        const auto reads = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                         [](const std::string& request) { return request.rfind("GET ", 0) == 0; });
+        EXPECT_EQ(static_cast<std::size_t>(reads), damage.attempts) << damage.name;
     }
 }
 
@@ -247,6 +264,40 @@ TEST_F(Sim_table, AfterALateOrOversizedReplyTheOtherProtocolGetsItsOwnReply)
             }
         }
         EXPECT_LE(text_failures, 1);
+    }
+}
+
+// After a lost register reply, the next read first settles the link with a
+// text command. When that command's reply is lost too the link asks again;
+// when no text reply comes at all it gives up after three tries and fails the
+// read unsent, and answers again once text replies come back.
+TEST_F(Sim_table, ASettlingCommandWhoseReplyIsLostIsAskedAgainWithinABound)
+{
+    struct Settle_case {
+        int lost_text_replies;
+        bool read_answers;
+        Strings requests;  // after the read that lost its reply
+    };
+    const Settle_case cases[] = {
+        {1, true, {"info\r\n", "info\r\n", "GET 14"}},
+        {3, false, {"info\r\n", "info\r\n", "info\r\n"}},
+    };
+    for (const Settle_case& c : cases) {
+        SCOPED_TRACE(c.lost_text_replies);
+        inject(KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 1);
+        std::uint32_t width = 0;
+        ASSERT_TRUE(table.Get(oru::H_SIZE, &width));
+        ASSERT_EQ(kx_sim_legacy_camera_inject_fault(sim.camera(), 9, KX_SIM_LEGACY_FAULT_NO_REPLY, 0,
+                                                    c.lost_text_replies),
+                  1);
+        const std::size_t before = sim.requests().size();
+        std::uint32_t height = 0;
+        EXPECT_EQ(table.Get(oru::V_SIZE, &height), c.read_answers);
+        EXPECT_EQ(height, c.read_answers ? 480u : 0u);
+        const Strings requests = sim.requests();
+        EXPECT_EQ(Strings(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()), c.requests);
+        EXPECT_TRUE(table.Get(oru::V_SIZE, &height));
+        EXPECT_EQ(height, 480u);
     }
 }
 

@@ -42,20 +42,24 @@ inline Bytes operator+(const Bytes& a, const Bytes& b)
     return joined;
 }
 
+// The reply of a camera to a text command (such as the one a link settles with).
+inline Bytes text_command_reply() { return {9, 0, 5, 'o', 'k', '\r', '\n', 0}; }
+
 class Table_fixture : public ::testing::Test {
 protected:
     Table_fixture() { table.SetCamera(&camera); }
 
-    // Every request is answered with these bytes.
+    // Every register request is answered with these bytes.
     void answer_each(const Bytes& bytes)
     {
-        camera.on_send = [bytes](Scripted_camera& scripted, const Bytes&) { scripted.queue(bytes); };
+        answer_with([bytes](const Bytes&) { return bytes; });
     }
-    // Every request is answered by reply_for(request).
+    // Every register request is answered by reply_for(request), every text
+    // command as a camera answers it.
     void answer_with(std::function<Bytes(const Bytes&)> reply_for)
     {
         camera.on_send = [reply_for](Scripted_camera& scripted, const Bytes& request) {
-            scripted.queue(reply_for(request));
+            scripted.queue(request[0] == oru::DATAGRAM_ID_TEXT ? text_command_reply() : reply_for(request));
         };
     }
     std::size_t requests() const { return camera.sent().size(); }

@@ -31,12 +31,38 @@ TEST_F(Write, AnAnsweredWriteBecomesTheHeldValue)
     EXPECT_EQ(requests(), 1u);
 }
 
-TEST_F(Write, AWriteToAReadOnlyEntryCountsAsDoneOnTheHost)
+// A constant or read-only register keeps its value: the write fails as
+// refused and the held value stays. A write the camera changed (a clamped
+// value) or must recalculate after is done.
+TEST_F(Write, AWriteTheCameraRefusesFailsAndOneItChangedIsDone)
 {
-    answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(21));
-    EXPECT_TRUE(table.Set(oru::SENSOR_TEMP, 40u));
-    EXPECT_EQ(held(oru::SENSOR_TEMP), 40u);
-    EXPECT_EQ(log.with_text("WRITE TO READ ONLY EXCEPTION").size(), 1u);
+    using Result = oru::SyncTable::Write_result;
+    struct Exception_case {
+        std::uint8_t code;
+        const char* text;
+        Result result;
+    };
+    const Exception_case cases[] = {
+        {19, "WRITE TO CONST EXCEPTION", Result::refused},
+        {21, "WRITE TO READ ONLY EXCEPTION", Result::refused},
+        {17, "CHANGE EXCEPTION", Result::written},
+        {18, "INCOMPLETE DATA EXCEPTION", Result::written},
+        {22, "REQUIRES CALC EXCEPTION", Result::written},
+    };
+    std::uint32_t kept = 0;
+    for (const Exception_case& c : cases) {
+        answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(c.code));
+        const std::uint32_t written = 40u + c.code;
+        EXPECT_EQ(table.Set(oru::SENSOR_TEMP, written), c.result == Result::written) << c.text;
+        if (c.result == Result::written)
+            kept = written;
+        EXPECT_EQ(held(oru::SENSOR_TEMP), kept) << c.text;
+        EXPECT_EQ(target(oru::SENSOR_TEMP), written) << c.text;
+        EXPECT_EQ(table.Write(oru::SENSOR_TEMP, written), c.result) << c.text;
+        EXPECT_EQ(log.with_text(c.text).size(), 2u);
+    }
+    answer_each({});
+    EXPECT_EQ(table.Write(oru::SENSOR_TEMP, 1u), Result::failed);
 }
 
 TEST_F(Write, ABadIndexExceptionFailsTheWriteAndKeepsTheHeldValue)

@@ -51,9 +51,11 @@ TEST_F(Text, ACommandGoesOutAsItsBytesAfterAThreeByteHeader)
         {"tb", {0x09, 0x00, 0x02, 't', 'b'}},
         {"", {0x09, 0x00, 0x00}},
     };
+    camera.on_send = [](Scripted_camera& c, const Bytes&) { c.queue(text_reply(with_trailer("ok"))); };
     for (const auto& [text, expected] : cases) {
         ASSERT_TRUE(protocol.Send(text.c_str())) << text;
         EXPECT_EQ(camera.sent().back(), expected) << text;
+        EXPECT_TRUE(protocol.Recv(nullptr, 0)) << text;
     }
     EXPECT_TRUE(log.has(kx::log_trace, "Sending \"info\r\n\""));
     EXPECT_TRUE(log.has(kx::log_trace, "datagram:   9 len:9 "));
