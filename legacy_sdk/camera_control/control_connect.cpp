@@ -37,7 +37,10 @@ void copy_text(char (&field)[64], const char* text)
 std::uint32_t OruCameraControl::ConnectCommon()
 {
     // What the link broke last time says nothing of the camera's tables.
-    if (m_TablesLost.exchange(false)) m_TapBalance.StartOver();
+    if (m_TablesLost.exchange(false))
+        m_TapBalance.StartOver();
+    else
+        m_TapBalance.Reconnected();
     std::uint32_t bits = 0;
     if (m_SyncTable.Get(BITS_PER_PIXEL, &bits)) m_TapBalance.SetBitsPerPixel(static_cast<int>(bits));
     SyncTableAttribute unused;
@@ -214,7 +217,7 @@ void OruCameraControl::ReportDownloadProgress(void* context, int done, int total
 
 bool OruCameraControl::LoadTapBalanceTables()
 {
-    const int unanswered = m_TapBalance.UnansweredCommands();
+    const int failed_exchanges = m_TapBalance.FailedExchanges();
     bool primary = m_TapBalance.LoadDataFromMasterFile("CameraTable_20MHz.txt");
     bool secondary = m_TapBalance.LoadDataFromMasterFile("CameraTable_40MHz.txt");
     if (!primary && !m_TapBalance.GetDataFault())
@@ -252,7 +255,7 @@ bool OruCameraControl::LoadTapBalanceTables()
     m_TapBalance.SetPercentCompleteCallback(nullptr, nullptr);
     window.reset();
     m_TapBalance.Enable(!m_TapBalance.GetDataFault());
-    return (primary && secondary) || m_TapBalance.UnansweredCommands() == unanswered;
+    return (primary && secondary) || m_TapBalance.FailedExchanges() == failed_exchanges;
 }
 
 }  // namespace oru

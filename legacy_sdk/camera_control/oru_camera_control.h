@@ -111,7 +111,8 @@ protected:
     ImageManager m_ImageManager;
     platform::ProgressWindow* m_ProgressWindow = nullptr;  // only while ConnectCommon loads tables
     // The last connection could not tell or load the tap-balance tables for
-    // want of replies: Open fails, and the next connection loads afresh.
+    // want of replies that came whole: Open fails, and the next connection
+    // loads afresh.
     std::atomic<bool> m_TablesLost{false};
 
     // Averaging of the monochrome road; m_AverageLock guards the ring and
@@ -290,7 +291,7 @@ private:
     void ReadSerialNumber();
     void SelectModelClockValues();
     std::uint32_t ReadFpgaVersion();
-    // False when a table is missing and a flash command found no reply.
+    // False when a table is missing and a flash exchange was given up.
     bool LoadTapBalanceTables();
     static void ReportDownloadProgress(void* context, int done, int total);
     // Parameters by kind (control_parameters.cpp, control_host_parameters.cpp,

@@ -243,15 +243,24 @@ void TapBalance::CommitTable(int selection, Table table)
     CalculateLUTLocked(m_Gain, held);
 }
 
+void TapBalance::Reconnected()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_DataValid = true;
+        m_DataFault = false;
+    }
+    ForgetPage();
+}
+
 void TapBalance::StartOver()
 {
+    Reconnected();
     {
         std::lock_guard<std::mutex> hold(m_Lock);
         for (int selection = 0; selection < tap_balance::table_count; ++selection)
             ReleaseTableLocked(selection);
         m_Enabled = true;
-        m_DataValid = true;
-        m_DataFault = false;
     }
     for (int selection = 0; selection < tap_balance::table_count; ++selection) {
         m_TableRefused[selection] = false;
@@ -260,8 +269,6 @@ void TapBalance::StartOver()
     m_TableSelect = -1;
     m_PageSize = 0;
     m_NumPages = 0;
-    m_CurrPage = -1;
-    m_CurrPageChanged = false;
 }
 
 void TapBalance::MarkDataInvalid(bool fault)

@@ -96,13 +96,17 @@ public:
     // Whether the last download of the table was refused because its rows do
     // not give the hash of the flash directory (the other table may be sound).
     bool TableRefused(int selection) const;
-    // Flash commands that found no reply, counted since construction: a
-    // load that failed with this count unchanged failed on what the camera
-    // holds, not on its link.
-    int UnansweredCommands() const { return m_Unanswered; }
-    // Back to the state of a new object (no tables, no flash geometry, no
-    // fault), keeping the text protocol, model, serial number, bit depth and
-    // gain: for a camera connected again after its link failed a load.
+    // Flash exchanges given up, counted since construction: after every try
+    // no reply came, or none that could be read. A load that failed with
+    // this count unchanged failed on what the camera holds, not on its link.
+    int FailedExchanges() const { return m_FailedExchanges; }
+    // For a camera connected again: which page its memory holds is not
+    // known, and the marks of invalid or faulty data that the last connection
+    // left go (this one's load sets them anew). Tables held stay.
+    void Reconnected();
+    // Reconnected, and back to a new object's tables and flash geometry,
+    // keeping the text protocol, model, serial number, bit depth and gain:
+    // for a camera whose last connection could not tell or load its tables.
     void StartOver();
 
 private:
@@ -118,6 +122,7 @@ private:
     bool PageExists(int page) const;
     bool PageCommand(const char* verb, int page, int attempts);
     bool LoadPage(int page);
+    void ForgetPage();
     int QueryNumber(const char* command);
     bool FlashTestPage(int page, int bytes);
 
@@ -163,9 +168,12 @@ private:
     int m_TableSelect = -1;
     int m_PageSize = 0;
     int m_NumPages = 0;
+    // The flash page camera memory holds, -1 when none is known: a page
+    // exchange that failed may have been carried out, so it forgets the page
+    // until an answered load or save tells it again.
     int m_CurrPage = -1;
     bool m_CurrPageChanged = false;  // the memory page holds writes not yet saved to m_CurrPage
-    int m_Unanswered = 0;
+    int m_FailedExchanges = 0;
     float m_Gain = 1.0f;  // guarded by m_Lock
     PercentCompleteCallback m_PercentCompleteCallback = nullptr;
     void* m_PercentCompleteContext = nullptr;

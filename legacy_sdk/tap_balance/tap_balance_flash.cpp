@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace oru {
@@ -30,7 +31,6 @@ bool TapBalance::Exchange(const char* command, char (&reply)[256])
         const bool sent = m_TextProtocol->Send(command);
         if (sent && m_TextProtocol->Recv(reply, sizeof reply))
             return true;
-        ++m_Unanswered;
         if (sent)
             return false;
     }
@@ -55,7 +55,7 @@ bool TapBalance::ReadData(std::uint32_t offset, std::uint8_t* bytes, int count)
     return ReadGroup(offset + static_cast<std::uint32_t>(at), bytes + at, count - at, false);
 }
 
-// One "tb r" exchange, tried twice; a reply with other than count bytes fails like a lost one.
+// One "tb r" exchange, tried twice; a reply with other than count bytes counts as a lost one.
 bool TapBalance::ReadGroup(std::uint32_t offset, std::uint8_t* bytes, int count, bool whole_group)
 {
     char command[32];
@@ -73,10 +73,13 @@ bool TapBalance::ReadGroup(std::uint32_t offset, std::uint8_t* bytes, int count,
         else
             ORU_LOG(m_Logger, log_error, "***ERROR***: \"tb r %x %x\" retry failed. Giving up", offset, count);
     }
+    ++m_FailedExchanges;
     return false;
 }
 
-// False when any group or byte found no reply after its retries; the others are still written.
+// False when any group or byte found no reply after its retries; the others
+// are still written. Memory then holds bytes of which some may not have been
+// taken: no page is known to be there.
 bool TapBalance::WriteData(std::uint32_t offset, const std::uint8_t* bytes, int count)
 {
     bool written = true;
@@ -93,6 +96,10 @@ bool TapBalance::WriteData(std::uint32_t offset, const std::uint8_t* bytes, int 
     }
     for (int at = groups * group_bytes; at < count; ++at)
         written = WriteByte(offset + static_cast<std::uint32_t>(at), bytes[at], count - at) && written;
+    if (!written)
+        ForgetPage();
+    else if (m_CurrPage >= 0)
+        m_CurrPageChanged = true;
     return written;
 }
 
@@ -110,6 +117,7 @@ bool TapBalance::WriteGroup(std::uint32_t offset, const std::uint8_t* bytes)
         }
     }
     ORU_LOG(m_Logger, log_error, "rx: TOTALLY FAILED\n");
+    ++m_FailedExchanges;
     return false;
 }
 
@@ -126,19 +134,20 @@ bool TapBalance::WriteByte(std::uint32_t offset, std::uint8_t byte, int bytes_le
                 "timedout #%d\n",
                 static_cast<int>(offset), 1, bytes_left, attempt);
     }
+    ++m_FailedExchanges;
     return false;
 }
 
 bool TapBalance::ClearPageInMemory()
 {
+    // Answered or not, no flash page is known to be in memory afterwards.
+    ForgetPage();
     char reply[256];
     if (!Exchange("tb p c", reply)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***:TapBalance::ClearPageInMemory() - failed\n");
+        ++m_FailedExchanges;
         return false;
     }
-    // Memory no longer holds a flash page.
-    m_CurrPage = -1;
-    m_CurrPageChanged = false;
     return true;
 }
 
@@ -147,7 +156,8 @@ bool TapBalance::ReadPageFromFlash(int page) { return PageCommand("g", page, 1);
 bool TapBalance::WritePageToFlash(int page) { return PageCommand("s", page, 2); }
 
 // "tb g" (load) or "tb s" (save) of an existing page, tried attempts times;
-// afterwards camera memory holds that page as it is in flash.
+// answered, camera memory holds that page as it is in flash. Unanswered, the
+// camera may still have loaded or saved it: no page is known to be in memory.
 bool TapBalance::PageCommand(const char* verb, int page, int attempts)
 {
     if (!PageExists(page)) {
@@ -168,22 +178,34 @@ bool TapBalance::PageCommand(const char* verb, int page, int attempts)
         ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Recv(rx_buffer) failed");
         ORU_LOG(m_Logger, log_error, "             rx_buffer:%s", reply);
     }
+    ForgetPage();
+    ++m_FailedExchanges;
     return false;
+}
+
+void TapBalance::ForgetPage()
+{
+    m_CurrPage = -1;
+    m_CurrPageChanged = false;
 }
 
 int TapBalance::GetCurrentPage() { return m_CurrPage; }
 
 bool TapBalance::SaveCurrentPage() { return WritePageToFlash(m_CurrPage); }
 
-// The number in the reply to "tb p s" or "tb p n"; 0, with the data marked faulty, when none came.
+// The number in the reply to "tb p s" or "tb p n"; 0, with the data marked
+// faulty, when none came, none could be read from the reply or it is no count.
 int TapBalance::QueryNumber(const char* command)
 {
     char reply[256];
-    if (Exchange(command, reply)) {
-        std::optional<std::uint32_t> number = tap_balance::parse_number_reply(reply, command);
-        if (number && *number > 0 && *number <= INT_MAX)
-            return static_cast<int>(*number);
-    }
+    std::optional<std::uint32_t> number;
+    if (Exchange(command, reply))
+        number = tap_balance::parse_number_reply(reply, command);
+    if (number && *number > 0 && *number <= INT_MAX)
+        return static_cast<int>(*number);
+    // A reply cut short or garbled counts as one that did not come.
+    if (!number)
+        ++m_FailedExchanges;
     ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Recv(rx_buffer, 5000) failed");
     ORU_LOG(m_Logger, log_error, "             rx_buffer:%s", reply);
     MarkDataInvalid(true);
@@ -195,6 +217,7 @@ int TapBalance::GetPageSizeFromCamera()
     char reply[256];
     if (!Exchange("tb f s", reply)) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: m_TextProtocol->Recv(rx_buffer, 5000) failed");
+        ++m_FailedExchanges;
         MarkDataInvalid(true);
         return 0;
     }

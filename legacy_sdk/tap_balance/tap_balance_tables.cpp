@@ -235,7 +235,6 @@ bool TapBalance::WriteRow(int row, const float* values, int columns)
     const int bytes = tap_balance::row_bytes(columns);
     std::uint8_t raw[tap_balance::max_row_bytes];
     tap_balance::encode_row(values, columns, raw);
-    m_CurrPageChanged = true;
     if (offset + static_cast<std::uint32_t>(bytes) <= static_cast<std::uint32_t>(m_PageSize))
         return WriteData(offset, raw, bytes);
     // Across the page end, byte by byte; the full page is saved before the next is loaded.
@@ -243,7 +242,6 @@ bool TapBalance::WriteRow(int row, const float* values, int columns)
         if (offset == static_cast<std::uint32_t>(m_PageSize)) {
             if (!LoadPage(++page))
                 return false;
-            m_CurrPageChanged = true;
             offset = 0;
         }
         if (!WriteData(offset, raw + i, 1))

@@ -141,6 +141,30 @@ TEST_F(Connecting, ADamagedPrimaryTableLeavesTheSecondaryInUse)
     EXPECT_EQ(enabled, 1u);
 }
 
+// What one connection found of the flash is not held against the next: tables
+// written to an erased flash between them are loaded and used.
+TEST_F(Connecting, AConnectionAfterOneWithoutTablesLoadsThem)
+{
+    kx_sim_legacy_camera* camera = add_camera(four_tap_config());
+    const std::uint8_t erased = 0xFF;
+    std::uint8_t table_count = 0;
+    ASSERT_EQ(kx_sim_legacy_camera_flash_read(camera, 0, &table_count, 1), 1);
+    ASSERT_EQ(kx_sim_legacy_camera_flash_write(camera, 0, &erased, 1), 1);
+    oru::OruCameraControl* control = open_camera();
+    ASSERT_NE(control, nullptr);
+    std::uint32_t enabled = 1;
+    ASSERT_TRUE(control->GetParameter(ORU_PARAM_TAP_BALANCE_ENABLE, sizeof enabled, &enabled));
+    EXPECT_EQ(enabled, 0u);
+
+    ASSERT_TRUE(control->Close());
+    ASSERT_EQ(kx_sim_legacy_camera_flash_write(camera, 0, &table_count, 1), 1);
+    ASSERT_TRUE(control->Open());
+    EXPECT_TRUE(fs::exists(user_file("20MHz.txt")));
+    EXPECT_TRUE(fs::exists(user_file("40MHz.txt")));
+    ASSERT_TRUE(control->GetParameter(ORU_PARAM_TAP_BALANCE_ENABLE, sizeof enabled, &enabled));
+    EXPECT_EQ(enabled, 1u);
+}
+
 TEST_F(Connecting, AnEarlyFpgaSkipsTheTables)
 {
     kx_sim_legacy_camera_config config = four_tap_config();

@@ -73,6 +73,8 @@ struct Link_case {
 constexpr Fault late{KX_SIM_LEGACY_FAULT_LATE, 0, 1};
 constexpr Fault late_thrice{KX_SIM_LEGACY_FAULT_LATE, 0, 3};
 constexpr Fault lost{KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 1};
+constexpr Fault cut_short{KX_SIM_LEGACY_FAULT_SHORT_REPLY, 0, 1};
+constexpr Fault cut_short_twice{KX_SIM_LEGACY_FAULT_SHORT_REPLY, 0, 2};
 constexpr Fault none{0, 0, 0};
 constexpr Fault delayed(int ms, int times = 1) { return {KX_SIM_LEGACY_FAULT_DELAY, ms, times}; }
 
@@ -98,6 +100,12 @@ constexpr Link_case link_cases[] = {
     {"text_lost_as_the_camera_opens", Drive::open, 9, lost, none, 12},
     {"text_delayed_25_s_as_the_camera_opens", Drive::open_fails, 9, delayed(25000), none, 32},
     {"flash_reply_lost_as_the_camera_opens", Drive::open_fails, 9, lost, none, 12, 1, "tb f s"},
+    // A reply that came but cannot be read costs the tables as one that did not come.
+    {"page_size_reply_cut_short_as_the_camera_opens", Drive::open_fails, 9, cut_short, none, 12, 2, "tb p s"},
+    {"page_size_reply_late_as_the_camera_opens", Drive::open_fails, 9, late, none, 12, 2, "tb p s"},
+    {"page_count_reply_cut_short_as_the_camera_opens", Drive::open_fails, 9, cut_short, none, 12, 3, "tb p n"},
+    {"page_load_reply_lost_as_the_camera_opens", Drive::open_fails, 9, lost, none, 12, 4, "tb g 0"},
+    {"row_read_cut_short_twice_as_the_camera_opens", Drive::open_fails, 9, cut_short_twice, none, 12, 19, "tb r 5d 8"},
     {"taps_reply_lost_as_the_camera_opens", Drive::open_fails, 0, lost, none, 12, 6, "ATTR 35"},
     {"writes_refused_or_changed", Drive::refused_writes, 0, none, none, 0},
 };
