@@ -311,7 +311,9 @@ enum OruColorImageMode : std::uint32_t {
 //  0 Open: connects (reads the camera's registers, tap-balance tables and
 //    colour facts) and stops it; true also when open already. False with last
 //    error ORU_ERROR_CAMERA_COMM_FAILURE, the camera left closed, when replies
-//    that the tap-balance tables need did not come: open it again. Open a
+//    that the tap-balance tables need did not come, or came cut short or
+//    unreadable: open it again. Each Open loads the tables afresh; what one
+//    found of the camera's flash is not held against the next. Open a
 //    camera before setting its parameters or starting it.
 //  1 Close: disconnects and frees the pool's images (not those out with the
 //    application).
@@ -424,6 +426,15 @@ protected:
 //    46 FreeColorImage: as FreeImage.
 //  47 .. 57 tap-balance tables of multi-tap cameras (table index:
 //    TAP_BALANCE_SELECT_*); 56 LoadDataFromMasterFile(file name).
+//    50, 51 GetTableData and 53, 54 SetTableData reach a row through the
+//    flash page that the camera holds in its memory: the row's page is
+//    loaded first (the page it replaces saved first when rows were set on
+//    it); 55 WriteCurrentPageToFlash saves the page to flash. After a page
+//    exchange that failed (a page load, save or clear, or a row write,
+//    without a whole reply) the page the camera holds is not known: rows set
+//    and not yet saved are dropped (set them again), the next row read or
+//    set loads its page anew, and WriteCurrentPageToFlash answers false
+//    until one has.
 //  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.
 //  64 SendData(data, bytes) / 65 RecvData(data, bytes, time-out in ms): raw
 //    datagrams; bytes sent or received, 0 on failure.
