@@ -281,6 +281,9 @@ TEST_P(Link_faults, NoCallTakesAnotherRequestsReplyAndTheLinkComesBack)
         if (row.drive == Drive::open_fails) {
             ASSERT_FALSE(camera_->Open());
             EXPECT_EQ(camera_->GetLastError(), ORU_ERROR_CAMERA_COMM_FAILURE);
+            std::uint32_t opened = 1;
+            EXPECT_TRUE(camera_->IsOpen(&opened));
+            EXPECT_EQ(opened, 0u);
         }
         if (row.faulted) {
             EXPECT_EQ(faulted_request(), row.faulted);
