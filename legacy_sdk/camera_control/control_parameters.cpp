@@ -199,6 +199,8 @@ bool OruCameraControl::SetCameraSideParameter(std::uint32_t id, std::uint32_t va
 
 void OruCameraControl::FollowRegister(std::uint32_t id)
 {
+    // Of writes on several threads, the last to follow takes the value held after them all.
+    std::lock_guard<std::mutex> hold(m_FollowLock);
     const std::optional<std::uint32_t> held = m_SyncTable.HeldValue(m_ParameterAttrTranslateTable[id]);
     const std::int32_t override_index = held ? static_cast<std::int32_t>(*held) : -1;
     switch (id) {

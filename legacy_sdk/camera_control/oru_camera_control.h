@@ -84,6 +84,7 @@ protected:
     // The camera's taps and readout speed indices as written (-1: not known, read the register).
     std::atomic<std::int32_t> m_TapsIndexOverride{-1};
     std::atomic<std::int32_t> m_ReadoutSpeedIndexOverride{-1};
+    std::mutex m_FollowLock;  // orders the updates of what follows a register (FollowRegister)
     ICameraInterface* m_Camera = nullptr;  // owned by its library
     std::int32_t m_ParameterAttrTranslateTable[ORU_MAX_PARAMS]{};
     std::int32_t m_AttrTranslateTable[7]{};
