@@ -28,8 +28,9 @@ TEST_F(Write, AnAnsweredWriteBecomesTheHeldValue)
 
 // What the camera answers a write of 50 over 40 decides what the entry then
 // holds: the value written when taken, the one read back when the camera
-// changed it, 40 when refused, and nothing known when the answer does not say
-// whether the write took (nor when none came).
+// changed it (nothing known when that read finds no reply), 40 when refused,
+// and nothing known when the answer does not say whether the write took (nor
+// when none came).
 TEST_F(Write, TheCamerasAnswerDecidesWhatTheEntryHolds)
 {
     using Result = oru::SyncTable::Write_result;
@@ -39,11 +40,13 @@ TEST_F(Write, TheCamerasAnswerDecidesWhatTheEntryHolds)
         const char* text;
         Result result;
         std::optional<std::uint32_t> holds;
+        bool read_back_lost = false;
     };
     const Exception_case cases[] = {
         {19, "WRITE TO CONST EXCEPTION", Result::refused, 40},
         {21, "WRITE TO READ ONLY EXCEPTION", Result::refused, 40},
         {17, "CHANGE EXCEPTION", Result::written, kept_by_camera},
+        {17, "CHANGE EXCEPTION", Result::written, std::nullopt, true},
         {22, "REQUIRES CALC EXCEPTION", Result::written, 50},
         {18, "INCOMPLETE DATA EXCEPTION", Result::failed, std::nullopt},
         {99, "UNKNOWN EXCEPTION 99 (0x63)", Result::failed, std::nullopt},
@@ -52,18 +55,20 @@ TEST_F(Write, TheCamerasAnswerDecidesWhatTheEntryHolds)
         answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + no_exception());
         ASSERT_EQ(table.Write(oru::SENSOR_TEMP, 40u), Result::written);
         answer_with([&c](const Bytes& request) {
-            return request[3] == oru::SYNC_TABLE_CMD_SET ? reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(c.code)
-                                                         : value_reply(oru::SYNC_TABLE_CMD_GET, kept_by_camera) +
-                                                               no_exception();
+            if (request[3] == oru::SYNC_TABLE_CMD_SET) return reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(c.code);
+            return c.read_back_lost ? Bytes{} : value_reply(oru::SYNC_TABLE_CMD_GET, kept_by_camera) + no_exception();
         });
+        const std::size_t logged = log.with_text(c.text).size();
         const std::size_t before = requests();
         EXPECT_EQ(table.Write(oru::SENSOR_TEMP, 50u), c.result) << c.text;
         EXPECT_EQ(held(oru::SENSOR_TEMP), c.holds) << c.text;
         EXPECT_EQ(target(oru::SENSOR_TEMP), c.holds) << c.text;
         // Only a change is read back.
-        EXPECT_EQ(requests() - before, c.code == 17 ? 2u : 1u) << c.text;
+        if (!c.read_back_lost) {
+            EXPECT_EQ(requests() - before, c.code == 17 ? 2u : 1u) << c.text;
+        }
         EXPECT_EQ(table.Set(oru::SENSOR_TEMP, 50u), c.result == Result::written) << c.text;
-        EXPECT_EQ(log.with_text(c.text).size(), 2u);
+        EXPECT_EQ(log.with_text(c.text).size() - logged, 2u) << c.text;
     }
     answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + no_exception());
     ASSERT_EQ(table.Write(oru::SENSOR_TEMP, 40u), Result::written);
@@ -71,18 +76,6 @@ TEST_F(Write, TheCamerasAnswerDecidesWhatTheEntryHolds)
     EXPECT_EQ(table.Write(oru::SENSOR_TEMP, 1u), Result::failed);
     EXPECT_EQ(held(oru::SENSOR_TEMP), std::nullopt);
     EXPECT_EQ(target(oru::SENSOR_TEMP), std::nullopt);
-}
-
-// A camera that changes a value and then loses the read-back: the write took,
-// but what the camera keeps is not known.
-TEST_F(Write, AChangedValueWhoseReadBackFailsIsNotKnown)
-{
-    answer_with([](const Bytes& request) {
-        return request[3] == oru::SYNC_TABLE_CMD_SET ? reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(17) : Bytes{};
-    });
-    EXPECT_TRUE(table.Set(oru::VGA_GAIN, 5000u));
-    EXPECT_EQ(held(oru::VGA_GAIN), std::nullopt);
-    EXPECT_EQ(target(oru::VGA_GAIN), std::nullopt);
 }
 
 TEST_F(Write, ABadIndexExceptionFailsTheWriteAndKeepsTheHeldValue)
