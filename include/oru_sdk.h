@@ -16,15 +16,27 @@
 // write the camera refuses (see SetParameter). The SDK object's operations
 // have no last error: they answer 0, null or false.
 //
-// Replies. A call that asks the camera something waits up to 5 s for the
-// reply (a register read asks up to four times). A reply that comes later, by
-// any time, is never taken for another request's: after a reply was lost or
-// late, the camera's next exchange of that kind (register or text) first
-// sends a request of the other kind that changes nothing (a register read, or
-// the "info" text command) and drops what the camera still sends before its
-// reply. A lost reply thus costs its call one wait; calls made while a late
-// reply is still on its way fail after their waits, and answer again once it
-// came. A call whose link cannot be settled within three such requests fails.
+// Replies. A call that asks the camera something waits up to 5 s for each
+// reply, however many late replies to earlier requests it drops meanwhile (a
+// register read asks up to four times, 100 ms apart). A reply that comes
+// later, by any time, is never taken for another request's: after a reply was
+// lost or late, the camera's next exchange of that kind (register or text)
+// first sends a request of the other kind that changes nothing (a register
+// read, or the "info" text command) and drops what the camera still sends
+// before its reply. A lost reply thus costs its call one wait; calls made
+// while a late reply is still on its way fail after their waits, and answer
+// again once it came. A call whose link cannot be settled within three such
+// requests fails.
+//
+// What the SDK keeps of the camera. A write the camera answers with a change
+// of its own (such as a value held to its limits) is read back at once: the
+// SDK keeps, and images follow, the value the camera holds, never the one
+// asked for. A write that got no answer (lost, late, cut short, unreadable),
+// or whose answer does not say it took (INCOMPLETE DATA, or an exception code
+// the SDK does not know), answers false: the camera may have acted on it, so
+// what the SDK keeps of that value is not known until a read or a write of it
+// is answered, and no call answers a guess meanwhile (see SetParameter,
+// ResetCamera and Start below).
 //
 // Images belong to the camera's image pool. The application receives them from
 // the camera and gives them back; it never deletes one.
@@ -328,10 +340,21 @@ enum OruColorImageMode : std::uint32_t {
 //    register is constant or read-only there) answers false with last error
 //    ORU_ERROR_INVALID_PARAMETER and leaves the value as it was; a write the
 //    camera takes but changes (such as a value held to its limits) answers
-//    true: read the parameter back for the value the camera keeps. 7
-//    GetParameterU32(id): the value, 0 when it cannot be read. 8
-//    SetParameterU32(id, value).
-//  10 ResetCamera.
+//    true, and GetParameter then answers the value the camera keeps. A write
+//    answered otherwise, or not answered, answers false and leaves the value
+//    not known (see What the SDK keeps above). A camera of firmware revision
+//    below 2 cannot be asked its HSIZE, VSIZE and YPIXELS (on some, XBIN too):
+//    the SDK holds each as the camera last took it in a write (Open writes
+//    the sensor's full size), and GetParameter of one fails while that is not
+//    known, until a write of it is taken. While GAIN (VGA_GAIN) is not
+//    known, images are not tap balanced; TAPS_VALUE and READOUT_SPEED follow
+//    the camera's own registers then. 7 GetParameterU32(id): the value, 0 when
+//    it cannot be read. 8 SetParameterU32(id, value).
+//  10 ResetCamera: the camera goes back to its power-up values and the SDK
+//    forgets what it kept of them; XBIN and YBIN are then written 1. Until
+//    written again, a camera of firmware revision below 2 fails GetParameter
+//    of HSIZE, VSIZE and YPIXELS, and images are not tap balanced until GAIN
+//    is written.
 //  11 GetPendingImage: the oldest pending image, post-processed on the
 //    calling thread (12-bit unpack, tap order and balance, region, binning,
 //    averaging), or null at once when none is pending (it does not wait:
@@ -341,7 +364,9 @@ enum OruColorImageMode : std::uint32_t {
 //    the pool. 14 FreeImage(image): gives an image back; false for null, an
 //    image not out, or one given back already.
 //  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
-//    pool are built now, from the parameters as they are. 17 Stop.
+//    pool are built now, from the parameters as they are. Images are binned
+//    by the XBIN the camera holds, which their x_bin gives: a start that
+//    cannot read it fails with last error ORU_ERROR_CAMERA_COMM_FAILURE. 17 Stop.
 //  22 RewriteExposureTime: writes the exposure's default value.
 //  23 GetLastErrorName, 24 GetLastError, 25 ClearLastError: see Results
 //    above; the name is a static text.

@@ -23,7 +23,8 @@ std::uint32_t OruCameraControl::GetCameraParameter()
     read(V_SIZE, state.sensor_height);
     if (read(CLOCK_SPEED_IDX, state.readout_clock_index)) state.readout_rate_mhz = state.readout_clock_index == 1 ? 40 : 20;
     read(CLOCK_SPEED_VAL, unused);
-    read(H_BIN, state.x_bin);
+    // Images are binned by the factor the camera holds: none known, no start.
+    if (!read(H_BIN, state.x_bin)) return ORU_ERROR_CAMERA_COMM_FAILURE;
     read(V_BIN, state.y_bin);
     read(H_ROI_ORIGIN, state.x_origin);
     read(V_ROI_ORIGIN, state.y_origin);
@@ -69,9 +70,7 @@ std::uint32_t OruCameraControl::GetCameraParameter()
     }
 
     state.readout_window_head = 1;
-    std::uint32_t horizontal = 1;
-    m_SyncTable.GetTargetValue(H_BIN, &horizontal);
-    state.horizontal_factor = std::max<std::uint32_t>(horizontal, 1);
+    state.horizontal_factor = std::max<std::uint32_t>(state.x_bin, 1);
 
     if (read(EXPOSURE_TIME, state.exposure_us)) state.exposure_ms = state.exposure_us / 1000;
     if (type == CAMERA_TYPE_ORU_ETHERNET && state.taps > 1)

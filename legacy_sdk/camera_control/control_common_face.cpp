@@ -55,7 +55,9 @@ bool OruCameraControl::ApplyGainToTapBalance()
 {
     std::uint32_t gain = 0;
     if (!m_SyncTable.Get(VGA_GAIN, &gain)) return false;
-    return m_TapBalance.SetGain(static_cast<float>(gain));
+    const bool calculated = m_TapBalance.SetGain(static_cast<float>(gain));
+    m_TapGainKnown = true;
+    return calculated;
 }
 
 }  // namespace oru

@@ -104,7 +104,7 @@ bool OruCameraControl::WriteRoiBin(const void* in)
     ORU_LOG(m_Logger, log_trace, "oru_roi_bin->XBin:%d oru_roi_bin->YBin:%d", static_cast<int>(roi_bin.XBin),
             static_cast<int>(roi_bin.YBin));
     for (int field = 0; field < 6; ++field) {
-        if (!WriteParameterRegister(roi_bin_registers[field], fields[field])) {
+        if (WriteParameterRegister(roi_bin_registers[field], fields[field]) != SyncTable::Write_result::written) {
             ORU_LOG(m_Logger, log_error, "***ERROR***: ORU_PARAM_ROI_BIN - writing %s failed",
                     sync_table_index_name(roi_bin_registers[field]));
             return false;

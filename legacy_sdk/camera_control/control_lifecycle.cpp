@@ -98,7 +98,9 @@ bool OruCameraControl::SetCameraName(const char* name)
 bool OruCameraControl::ResetCamera()
 {
     if (m_Camera == nullptr) return false;
-    m_SyncTable.Set(CAMERA_RESET, 1u);
+    // Unless refused, the camera may be back at its power-up values: so may what follows them.
+    if (m_SyncTable.Write(CAMERA_RESET, 1u) != SyncTable::Write_result::refused)
+        for (std::uint32_t id : {ORU_PARAM_GAIN, ORU_PARAM_TAPS_INDEX, ORU_PARAM_READOUT_SPEED_INDEX}) FollowRegister(id);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_SyncTable.Set(H_BIN, 1u);
     m_SyncTable.Set(V_BIN, 1u);

@@ -4,6 +4,7 @@
 // control_parameter_attributes.cpp.
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "camera_control/oru_camera_control.h"
 #include "camera_control/parameter_names.h"
@@ -91,10 +92,12 @@ bool OruCameraControl::GetCameraSideParameter(std::uint32_t id, std::uint64_t si
     if (out == nullptr) return false;
     const int index = m_ParameterAttrTranslateTable[id];
     std::uint32_t value = 0;
-    if (id == ORU_PARAM_TAPS_VALUE && m_TapsIndexOverride >= 0 && m_TapsIndexOverride <= 2) {
-        value = 1u << m_TapsIndexOverride;
-    } else if (id == ORU_PARAM_READOUT_SPEED && (m_ReadoutSpeedIndexOverride == 0 || m_ReadoutSpeedIndexOverride == 1)) {
-        value = m_ReadoutSpeedIndexOverride == 1 ? 40000000 : 20000000;
+    const std::int32_t taps_index = m_TapsIndexOverride;
+    const std::int32_t readout_speed_index = m_ReadoutSpeedIndexOverride;
+    if (id == ORU_PARAM_TAPS_VALUE && taps_index >= 0 && taps_index <= 2) {
+        value = 1u << taps_index;
+    } else if (id == ORU_PARAM_READOUT_SPEED && (readout_speed_index == 0 || readout_speed_index == 1)) {
+        value = readout_speed_index == 1 ? 40000000 : 20000000;
     } else if (is_buffer_index(index)) {
         if (!ReadRegisterText(index, size, out, nullptr)) return false;
         ORU_LOG(m_Logger, log_trace, "Returning true");
@@ -184,36 +187,42 @@ bool OruCameraControl::SetCameraSideParameter(std::uint32_t id, std::uint32_t va
         }
         value *= 1000;
     }
-    if (!WriteParameterRegister(index, value)) {
+    const SyncTable::Write_result result = WriteParameterRegister(index, value);
+    // A refused write left the camera as it was; any other may have changed it.
+    if (result != SyncTable::Write_result::refused) FollowRegister(id);
+    if (result != SyncTable::Write_result::written) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: %s - writing %u failed", name, value);
         return false;
-    }
-    // What follows from a write happens only once the camera has taken it.
-    switch (id) {
-    case ORU_PARAM_VGA_GAIN:
-    case ORU_PARAM_GAIN: m_TapBalance.SetGain(static_cast<float>(value)); break;
-    case ORU_PARAM_TAPS_INDEX: m_TapsIndexOverride = static_cast<std::int32_t>(value); break;
-    case ORU_PARAM_READOUT_SPEED_INDEX: m_ReadoutSpeedIndexOverride = static_cast<std::int32_t>(value); break;
-    case ORU_PARAM_FRAME_COUNT:
-        if (m_Camera != nullptr) m_Camera->SetFrameCount(value);
-        break;
-    default: break;
     }
     return true;
 }
 
-bool OruCameraControl::WriteParameterRegister(int index, std::uint32_t value)
+void OruCameraControl::FollowRegister(std::uint32_t id)
 {
-    switch (m_SyncTable.Write(index, value)) {
-    case SyncTable::Write_result::written:
-        return true;
-    case SyncTable::Write_result::refused:
-        m_LastError = ORU_ERROR_INVALID_PARAMETER;
-        return false;
-    case SyncTable::Write_result::failed:
+    // Of writes on several threads, the last to follow takes the value held after them all.
+    std::lock_guard<std::mutex> hold(m_FollowLock);
+    const std::optional<std::uint32_t> held = m_SyncTable.HeldValue(m_ParameterAttrTranslateTable[id]);
+    const std::int32_t override_index = held ? static_cast<std::int32_t>(*held) : -1;
+    switch (id) {
+    case ORU_PARAM_VGA_GAIN:
+    case ORU_PARAM_GAIN:
+        if (held) m_TapBalance.SetGain(static_cast<float>(*held));
+        m_TapGainKnown = held.has_value();
         break;
+    case ORU_PARAM_TAPS_INDEX: m_TapsIndexOverride = override_index; break;
+    case ORU_PARAM_READOUT_SPEED_INDEX: m_ReadoutSpeedIndexOverride = override_index; break;
+    case ORU_PARAM_FRAME_COUNT:
+        if (held && m_Camera != nullptr) m_Camera->SetFrameCount(*held);
+        break;
+    default: break;
     }
-    return false;
+}
+
+SyncTable::Write_result OruCameraControl::WriteParameterRegister(int index, std::uint32_t value)
+{
+    const SyncTable::Write_result result = m_SyncTable.Write(index, value);
+    if (result == SyncTable::Write_result::refused) m_LastError = ORU_ERROR_INVALID_PARAMETER;
+    return result;
 }
 
 bool OruCameraControl::RewriteExposureTime()

@@ -57,6 +57,8 @@ bool OruCameraControlImpl::PostProcessTapBalance(OruImage* image, const Capture_
     if (!is_link_or_usb(m_Camera->GetInterfaceType()) && !Unpack12BitImage(image, scratch.samples)) return false;
     if (!ReorderTapPixels(image, taps, scratch)) return false;
     const std::uint32_t clock = geometry.readout_rate_mhz;
+    // The tables balance for the camera's analogue gain: not while it is not known.
+    if (!m_TapGainKnown) return false;
     if (clock == 20 || clock == 40)
         m_TapBalance.TranslatePixels(static_cast<int>(image->width), static_cast<int>(image->height),
                                      static_cast<int>(taps), clock == 20 ? 0 : 1, image->pixel_buffer);

@@ -81,8 +81,10 @@ protected:
 
     kx::Logger_record m_ImplLogger;
     std::uint32_t m_ExposureUnit = 0;  // 0 microseconds, 1 milliseconds
-    std::int32_t m_TapsIndexOverride = -1;
-    std::int32_t m_ReadoutSpeedIndexOverride = -1;
+    // The camera's taps and readout speed indices as written (-1: not known, read the register).
+    std::atomic<std::int32_t> m_TapsIndexOverride{-1};
+    std::atomic<std::int32_t> m_ReadoutSpeedIndexOverride{-1};
+    std::mutex m_FollowLock;  // orders the updates of what follows a register (FollowRegister)
     ICameraInterface* m_Camera = nullptr;  // owned by its library
     std::int32_t m_ParameterAttrTranslateTable[ORU_MAX_PARAMS]{};
     std::int32_t m_AttrTranslateTable[7]{};
@@ -108,6 +110,9 @@ protected:
     SyncTable m_SyncTable;
     TextProtocol m_TextProtocol;
     TapBalance m_TapBalance;
+    // The tap balance's gain is the camera's analogue gain: false once a
+    // write of that gain may have changed it unseen, until one is taken or read.
+    std::atomic<bool> m_TapGainKnown{true};
     ImageManager m_ImageManager;
     platform::ProgressWindow* m_ProgressWindow = nullptr;  // only while ConnectCommon loads tables
     // The last connection could not tell or load the tap-balance tables for
@@ -302,7 +307,12 @@ private:
     bool SetHostParameter(std::uint32_t id, const void* in);
     bool SetCameraSideParameter(std::uint32_t id, std::uint32_t value);
     // A parameter's register written; a write the camera refuses sets the last error.
-    bool WriteParameterRegister(int index, std::uint32_t value);
+    SyncTable::Write_result WriteParameterRegister(int index, std::uint32_t value);
+    // What the control keeps that follows a parameter's register (the tap
+    // balance's gain, the taps and readout speed overrides, the interface's
+    // frame count) takes the value the register table holds for it, or
+    // becomes not known with it.
+    void FollowRegister(std::uint32_t id);
     // A text register into out, bounded by size and terminated; fallback (when
     // not null) stands in for a failed read.
     bool ReadRegisterText(int index, std::uint64_t size, void* out, const char* fallback);

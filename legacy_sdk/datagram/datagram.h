@@ -88,9 +88,11 @@ struct Stage_result {
 
 // Receives exactly count bytes: asks RecvData for all that is missing with a
 // 500 ms time-out until nothing is, and fails once a call ends more than
-// 5000 ms after the stage began. A camera that answers more than was asked
-// fails the stage too.
-Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count);
+// 5000 ms after began (the start of the wait the stage belongs to, so the
+// stages of one wait share its budget). A camera that answers more than was
+// asked fails the stage too.
+Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count,
+                           std::uint32_t began);
 
 // Drops whatever the link holds: short reads until one brings nothing (or a
 // stage budget has passed, should the link never fall quiet). A failed

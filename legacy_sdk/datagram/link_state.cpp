@@ -17,9 +17,10 @@ std::uint32_t size_of(const std::vector<std::uint8_t>& bytes) { return static_ca
 std::uint32_t payload_max(int kind) { return kind == register_kind ? register_payload_max : text_reply_max; }
 
 // The rest of a datagram whose header is in bytes, up to the longest payload
-// of its kind. Fills the failure fields of reply when it does not come whole.
-bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::uint8_t>& bytes, int kind,
-                  Reply& reply, bool exception)
+// of its kind, within the wait that began at began. Fills the failure fields
+// of reply when it does not come whole.
+bool read_payload(ICameraInterface& camera, TimeSource& time, std::uint32_t began, std::vector<std::uint8_t>& bytes,
+                  int kind, Reply& reply, bool exception)
 {
     reply.length = datagram_payload_length(bytes.data());
     if (reply.length > payload_max(kind)) {
@@ -28,7 +29,8 @@ bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::u
         return false;
     }
     bytes.resize(datagram_header_size + reply.length);
-    const Stage_result stage = receive_stage(camera, time, bytes.data() + datagram_header_size, reply.length);
+    const Stage_result stage =
+        receive_stage(camera, time, bytes.data() + datagram_header_size, reply.length, began);
     if (!stage.complete) {
         reply.failure = exception ? Reply_failure::exception_payload_timeout : Reply_failure::payload_timeout;
         reply.received = stage.received;
@@ -37,11 +39,11 @@ bool read_payload(ICameraInterface& camera, TimeSource& time, std::vector<std::u
     return stage.complete;
 }
 
-bool read_header(ICameraInterface& camera, TimeSource& time, std::vector<std::uint8_t>& bytes, Reply& reply,
-                 bool exception)
+bool read_header(ICameraInterface& camera, TimeSource& time, std::uint32_t began, std::vector<std::uint8_t>& bytes,
+                 Reply& reply, bool exception)
 {
     bytes.assign(datagram_header_size, 0);
-    const Stage_result stage = receive_stage(camera, time, bytes.data(), datagram_header_size);
+    const Stage_result stage = receive_stage(camera, time, bytes.data(), datagram_header_size, began);
     if (!stage.complete) {
         reply.failure = exception ? Reply_failure::exception_header_timeout : Reply_failure::header_timeout;
         reply.received = stage.received;
@@ -54,13 +56,19 @@ bool read_header(ICameraInterface& camera, TimeSource& time, std::vector<std::ui
 
 Reply Link_state::read_reply(ICameraInterface& camera, TimeSource& time, int wanted, bool drop_other, bool paired)
 {
+    // One budget for the whole wait: datagrams dropped on the way do not extend it.
+    const std::uint32_t began = time.Milliseconds();
     Reply reply;
     for (int dropped = 0; dropped <= dropped_datagrams_max; ++dropped) {
         reply = Reply{};
-        if (!read_header(camera, time, reply.datagram, reply, false))
+        if (dropped > 0 && time.Milliseconds() - began > datagram_stage_budget_ms) {
+            reply.failure = Reply_failure::header_timeout;
+            break;
+        }
+        if (!read_header(camera, time, began, reply.datagram, reply, false))
             break;
         const int kind = drop_other ? kind_of(reply.datagram[0]) : wanted;
-        if (!read_payload(camera, time, reply.datagram, kind, reply, false))
+        if (!read_payload(camera, time, began, reply.datagram, kind, reply, false))
             break;
         if (kind != wanted)
             continue;
@@ -71,8 +79,8 @@ Reply Link_state::read_reply(ICameraInterface& camera, TimeSource& time, int wan
         if (drop_other && wanted == register_kind && !framed_reply)
             continue;
         // A register reply is followed by its exception datagram.
-        if (paired && (!read_header(camera, time, reply.exception, reply, true) ||
-                       !read_payload(camera, time, reply.exception, kind, reply, true)))
+        if (paired && (!read_header(camera, time, began, reply.exception, reply, true) ||
+                       !read_payload(camera, time, began, reply.exception, kind, reply, true)))
             break;
         if (paired && !(framed_reply && framed_as_register_exception(reply.exception.data(), size_of(reply.exception))))
             reply.failure = Reply_failure::not_a_register_reply;

@@ -4,10 +4,10 @@
 
 namespace oru {
 
-Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count)
+Stage_result receive_stage(ICameraInterface& camera, TimeSource& time, std::uint8_t* buffer, std::uint32_t count,
+                           std::uint32_t began)
 {
     Stage_result result;
-    std::uint32_t began = time.Milliseconds();
     while (result.received < count) {
         std::uint32_t missing = count - result.received;
         std::uint32_t got = camera.RecvData(missing, buffer + result.received, datagram_read_timeout_ms);

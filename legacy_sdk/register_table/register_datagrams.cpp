@@ -70,9 +70,16 @@ int register_exception_code(const std::uint8_t* datagram, std::uint32_t size)
     return size == datagram_header_size ? 0 : datagram[5];
 }
 
-bool refuses_write(int code)
+Write_answer write_answer(int code)
 {
-    return code == SYNC_TABLE_EXCEPTION_WRITE_TO_CONST || code == SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY;
+    switch (code) {
+    case 0:
+    case SYNC_TABLE_EXCEPTION_REQUIRES_CALC: return Write_answer::taken;
+    case SYNC_TABLE_EXCEPTION_CHANGE: return Write_answer::changed;
+    case SYNC_TABLE_EXCEPTION_WRITE_TO_CONST:
+    case SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY: return Write_answer::refused;
+    default: return Write_answer::unsure;
+    }
 }
 
 std::string SyncTableCommandName(int command)

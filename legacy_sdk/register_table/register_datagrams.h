@@ -43,9 +43,14 @@ Register_reply parse_register_reply(const std::uint8_t* datagram, std::uint32_t 
 // Code of a received exception datagram: 0 for none, -1 when malformed.
 int register_exception_code(const std::uint8_t* datagram, std::uint32_t size);
 
-// Whether an exception code answering a write says the camera kept its value
-// (a constant or read-only register); the other codes answer writes it took.
-bool refuses_write(int code);
+// What the exception code answering a write says of it: taken as written
+// (none, REQUIRES CALC), changed by the camera (CHANGE: it keeps a value of
+// its own, such as one held to its limits), refused (WRITE TO CONST, WRITE TO
+// READ ONLY: it kept its value), or not surely taken (INCOMPLETE DATA and
+// codes not known here). BAD INDEX is not a write's answer but the exchange's
+// failure.
+enum class Write_answer { taken, changed, refused, unsure };
+Write_answer write_answer(int code);
 
 // Log texts: "SYNC_TABLE_CMD_GET" ... or "UNKNOWN SYNC TABLE CMD:%d";
 // "CHANGE EXCEPTION" ... or "UNKNOWN EXCEPTION %d (0x%02x)".

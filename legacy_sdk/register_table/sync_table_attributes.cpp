@@ -82,7 +82,7 @@ bool SyncTable::OverloadAttr(int index, const SyncTableAttribute* attribute)
     *entry.overloaded = *attribute;
     entry.overloaded->name[sizeof attribute->name - 1] = '\0';
     entry.attribute = *entry.overloaded;
-    entry.value = static_cast<std::uint32_t>(attribute->def);
+    entry.value.set(static_cast<std::uint32_t>(attribute->def));
     return true;
 }
 

@@ -101,9 +101,6 @@ bool SyncTable::CommandRecv(std::uint8_t command, Reply_wanted& wanted)
             m_LastException = SYNC_TABLE_EXCEPTION_BAD_INDEX;
             return false;
         }
-        // The camera kept its value: the write did not happen.
-        if (command == SYNC_TABLE_CMD_SET && refuses_write(code))
-            return false;
     }
     if (wanted.buffer) {
         wanted.delivered = std::min(wanted.buffer_size, reply.data_length);

@@ -66,7 +66,8 @@ struct Exception_case {
 class CameraExceptions : public Parameter_fixture, public testing::WithParamInterface<Exception_case> {};
 
 // A bad index fails a write, and so does a refusal (the camera kept its
-// value); the other codes report what the camera made of the write.
+// value) and an answer that does not say the write took (incomplete data, a
+// code not known); a change or a calculation to come reports a write taken.
 TEST_P(CameraExceptions, FailAWriteForABadIndexOrARefusal)
 {
     reply_exception(GetParam().code);
@@ -84,7 +85,8 @@ TEST_P(CameraExceptions, FailAReadOnlyForABadIndex)
 INSTANTIATE_TEST_SUITE_P(
     Codes, CameraExceptions,
     testing::Values(Exception_case{"change", SYNC_TABLE_EXCEPTION_CHANGE, true, true},
-                    Exception_case{"incomplete_data", SYNC_TABLE_EXCEPTION_INCOMPLETE_DATA, true, true},
+                    Exception_case{"incomplete_data", SYNC_TABLE_EXCEPTION_INCOMPLETE_DATA, false, true},
+                    Exception_case{"code_not_known", 99, false, true},
                     Exception_case{"write_to_const", SYNC_TABLE_EXCEPTION_WRITE_TO_CONST, false, true},
                     Exception_case{"bad_index", SYNC_TABLE_EXCEPTION_BAD_INDEX, false, false},
                     Exception_case{"write_to_read_only", SYNC_TABLE_EXCEPTION_WRITE_TO_READ_ONLY, false, true},

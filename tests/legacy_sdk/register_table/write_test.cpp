@@ -1,23 +1,18 @@
 // Writes of the register table: values, byte data, locked and host-only entries.
+#include <optional>
+
 #include "tests/legacy_sdk/register_table/table_fixture.h"
 
 namespace {
 
 class Write : public Table_fixture {
 protected:
-    std::uint32_t held(int index)
-    {
-        std::uint32_t flags = table.GetFlags(index);
-        table.SetFlags(index, oru::SYNC_TABLE_FLAG_LOCKED);
-        std::uint32_t value = 0;
-        table.Get(index, &value);
-        table.SetFlags(index, flags);
-        return value;
-    }
-    std::uint32_t target(int index)
+    // The camera's value as the table holds it; none when not known.
+    std::optional<std::uint32_t> held(int index) { return table.HeldValue(index); }
+    std::optional<std::uint32_t> target(int index)
     {
         std::uint32_t value = 0;
-        table.GetTargetValue(index, &value);
+        if (!table.GetTargetValue(index, &value)) return std::nullopt;
         return value;
     }
 };
@@ -31,55 +26,77 @@ TEST_F(Write, AnAnsweredWriteBecomesTheHeldValue)
     EXPECT_EQ(requests(), 1u);
 }
 
-// A constant or read-only register keeps its value: the write fails as
-// refused and the held value stays. A write the camera changed (a clamped
-// value) or must recalculate after is done.
-TEST_F(Write, AWriteTheCameraRefusesFailsAndOneItChangedIsDone)
+// What the camera answers a write of 50 over 40 decides what the entry then
+// holds: the value written when taken, the one read back when the camera
+// changed it (nothing known when that read finds no reply), 40 when refused,
+// and nothing known when the answer does not say whether the write took (nor
+// when none came).
+TEST_F(Write, TheCamerasAnswerDecidesWhatTheEntryHolds)
 {
     using Result = oru::SyncTable::Write_result;
+    constexpr std::uint32_t kept_by_camera = 30;
     struct Exception_case {
         std::uint8_t code;
         const char* text;
         Result result;
+        std::optional<std::uint32_t> holds;
+        bool read_back_lost = false;
     };
     const Exception_case cases[] = {
-        {19, "WRITE TO CONST EXCEPTION", Result::refused},
-        {21, "WRITE TO READ ONLY EXCEPTION", Result::refused},
-        {17, "CHANGE EXCEPTION", Result::written},
-        {18, "INCOMPLETE DATA EXCEPTION", Result::written},
-        {22, "REQUIRES CALC EXCEPTION", Result::written},
+        {19, "WRITE TO CONST EXCEPTION", Result::refused, 40},
+        {21, "WRITE TO READ ONLY EXCEPTION", Result::refused, 40},
+        {17, "CHANGE EXCEPTION", Result::written, kept_by_camera},
+        {17, "CHANGE EXCEPTION", Result::written, std::nullopt, true},
+        {22, "REQUIRES CALC EXCEPTION", Result::written, 50},
+        {18, "INCOMPLETE DATA EXCEPTION", Result::failed, std::nullopt},
+        {99, "UNKNOWN EXCEPTION 99 (0x63)", Result::failed, std::nullopt},
     };
-    std::uint32_t kept = 0;
     for (const Exception_case& c : cases) {
-        answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(c.code));
-        const std::uint32_t written = 40u + c.code;
-        EXPECT_EQ(table.Set(oru::SENSOR_TEMP, written), c.result == Result::written) << c.text;
-        if (c.result == Result::written)
-            kept = written;
-        EXPECT_EQ(held(oru::SENSOR_TEMP), kept) << c.text;
-        EXPECT_EQ(target(oru::SENSOR_TEMP), written) << c.text;
-        EXPECT_EQ(table.Write(oru::SENSOR_TEMP, written), c.result) << c.text;
-        EXPECT_EQ(log.with_text(c.text).size(), 2u);
+        answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + no_exception());
+        ASSERT_EQ(table.Write(oru::SENSOR_TEMP, 40u), Result::written);
+        answer_with([&c](const Bytes& request) {
+            if (request[3] == oru::SYNC_TABLE_CMD_SET) return reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(c.code);
+            return c.read_back_lost ? Bytes{} : value_reply(oru::SYNC_TABLE_CMD_GET, kept_by_camera) + no_exception();
+        });
+        const std::size_t logged = log.with_text(c.text).size();
+        const std::size_t before = requests();
+        EXPECT_EQ(table.Write(oru::SENSOR_TEMP, 50u), c.result) << c.text;
+        EXPECT_EQ(held(oru::SENSOR_TEMP), c.holds) << c.text;
+        EXPECT_EQ(target(oru::SENSOR_TEMP), c.holds) << c.text;
+        // Only a change is read back.
+        if (!c.read_back_lost) {
+            EXPECT_EQ(requests() - before, c.code == 17 ? 2u : 1u) << c.text;
+        }
+        EXPECT_EQ(table.Set(oru::SENSOR_TEMP, 50u), c.result == Result::written) << c.text;
+        EXPECT_EQ(log.with_text(c.text).size() - logged, 2u) << c.text;
     }
+    answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + no_exception());
+    ASSERT_EQ(table.Write(oru::SENSOR_TEMP, 40u), Result::written);
     answer_each({});
     EXPECT_EQ(table.Write(oru::SENSOR_TEMP, 1u), Result::failed);
+    EXPECT_EQ(held(oru::SENSOR_TEMP), std::nullopt);
+    EXPECT_EQ(target(oru::SENSOR_TEMP), std::nullopt);
 }
 
 TEST_F(Write, ABadIndexExceptionFailsTheWriteAndKeepsTheHeldValue)
 {
+    answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + no_exception());
+    ASSERT_TRUE(table.Set(oru::RESERVED_NEW_A, 2u));
     answer_each(reply(oru::SYNC_TABLE_CMD_SET, {}) + exception(20));
     EXPECT_FALSE(table.Set(oru::RESERVED_NEW_A, 3u));
-    EXPECT_EQ(held(oru::RESERVED_NEW_A), 0u);
-    EXPECT_EQ(target(oru::RESERVED_NEW_A), 3u);
+    EXPECT_EQ(held(oru::RESERVED_NEW_A), 2u);
+    EXPECT_EQ(target(oru::RESERVED_NEW_A), 2u);
 }
 
+// The camera may have acted on it: neither the value written nor the one
+// before is held.
 TEST_F(Write, AnUnansweredWriteIsNotRetried)
 {
     EXPECT_FALSE(table.Set(oru::EXPOSURE_TIME, 10u));
     EXPECT_EQ(requests(), 1u);
     EXPECT_TRUE(time.pauses().empty());
-    EXPECT_EQ(held(oru::EXPOSURE_TIME), 0u);
-    EXPECT_EQ(target(oru::EXPOSURE_TIME), 10u);
+    EXPECT_EQ(held(oru::EXPOSURE_TIME), std::nullopt);
+    EXPECT_EQ(target(oru::EXPOSURE_TIME), std::nullopt);
 }
 
 TEST_F(Write, AnEntryOutsideTheTableIsRefusedUnsent)
@@ -104,7 +121,7 @@ TEST_F(Write, ALockedEntryIgnoresWrites)
     table.SetFlags(oru::V_BIN, oru::SYNC_TABLE_FLAG_LOCKED);
     EXPECT_TRUE(table.Set(oru::V_BIN, 4u));
     EXPECT_EQ(requests(), 0u);
-    EXPECT_EQ(target(oru::V_BIN), 0u);
+    EXPECT_EQ(target(oru::V_BIN), std::nullopt);
 }
 
 TEST_F(Write, AHostOnlyEntryStoresLocally)
@@ -127,7 +144,7 @@ TEST_F(Write, AByteWriteOfTheTargetValueSendsNothing)
     EXPECT_TRUE(table.Set(oru::H_BIN, other, 8));
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(target(oru::H_BIN), 2u);
-    EXPECT_EQ(held(oru::H_BIN), 1u);
+    EXPECT_EQ(held(oru::H_BIN), 2u);
 }
 
 TEST_F(Write, AFailedByteWriteIsReportedAtErrorLevel)
