@@ -112,6 +112,7 @@ std::uint32_t OruCameraControl::UpdatePool()
     m_ImageManager.SetImageFormat(state.pool_width, state.pool_height, state.pool_bits_per_pixel,
                                   state.pool_bytes_per_pixel);
     const std::uint32_t allocation = m_ImageManager.AllocateImages(static_cast<int>(state.image_buffer_count));
+    m_CaptureGeometries.keep_only(m_ImageManager.HeldImages());
     m_LastError = m_Camera->SetImageBuffers(allocation == 0 ? 1 : 0, &state);
     return allocation != 0 ? allocation : m_LastError.load();
 }
