@@ -31,6 +31,7 @@ bool OruCameraControl::Start()
 {
     if (m_Camera == nullptr) return false;
     const Frame frame(*this);
+    if (!StopBeforeStart() || Destroyed()) return false;
     const std::uint32_t code = m_Camera->Start();
     if (Destroyed()) return false;
     m_LastError = code;
@@ -62,6 +63,16 @@ bool OruCameraControl::Stop()
     const std::uint32_t code = m_Camera->Stop();
     if (!Destroyed()) m_LastError = code;
     return code == 0;
+}
+
+// A running camera keeps the format it was started with until it is
+// stopped: a start while acquiring stops it first, so that the camera takes
+// up the geometry the host builds.
+bool OruCameraControl::StopBeforeStart()
+{
+    if (!m_Acquiring) return true;
+    ORU_LOG(m_Logger, log_trace, "acquiring: stopping the camera before the start");
+    return Stop();
 }
 
 bool OruCameraControl::StartEx(std::uint32_t option)
@@ -304,6 +315,7 @@ std::int32_t OruCameraControl::StartTriggerAcquisition()
 {
     if (m_Camera == nullptr) return 0;
     const Frame frame(*this);
+    if (!StopBeforeStart() || Destroyed()) return 0;
     const std::uint32_t code = m_Camera->StartTriggerAcquisition();
     if (Destroyed()) return 0;
     m_LastError = code;

@@ -315,6 +315,7 @@ private:
     std::uint32_t CalculationWait(bool pause_before_reads);
     bool AwaitCalculation(bool pause_before_reads);
     std::uint32_t UpdatePool();
+    bool StopBeforeStart();
     bool WriteWithRetries(int index, std::uint32_t value, const char* retry_line);
     bool EnableHWTrigger(bool enable);
     void SetUpTriggeredLinkOrUsb(std::uint32_t type);
