@@ -335,13 +335,13 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
 {
     if (m_Camera == nullptr) return false;
     CameraCommand("cam.stop");
-    if (restart) {
-        SendStartCommands();
-        return true;
-    }
     m_Acquiring = false;
     const Frame frame(*this);
-    return m_Camera->StopTriggerAcquisition();
+    const bool stopped = m_Camera->StopTriggerAcquisition();
+    if (!restart) return stopped;
+    // The camera re-armed takes up the parameters as they are now: the host's
+    // geometry and pool are built again, as for any start.
+    return stopped && !Destroyed() && StartTriggerAcquisition() == 1;
 }
 
 bool OruCameraControl::SoftwareTrigger() { return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u); }
