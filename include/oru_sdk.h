@@ -342,9 +342,10 @@ enum OruColorImageMode : std::uint32_t {
 //    image not out, or one given back already.
 //  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
 //    pool are built now, from the parameters as they are. A start (this or
-//    StartTriggerAcquisition) while the camera acquires first stops it as
-//    Stop does, so that it sends the new geometry; when that stop fails the
-//    start answers false with the stop's last error. A start whose bin is
+//    StartTriggerAcquisition) while the camera acquires, or after a stop that
+//    failed, first stops it as Stop does, so that it sends the new geometry;
+//    when that stop fails the start answers false with the stop's last
+//    error. A start whose bin is
 //    larger than the region (XBIN above XPIXELS, or YBIN above YPIXELS: no
 //    pixel left) answers false with last error ORU_ERROR_INVALID_ROI. 17
 //    Stop.

@@ -62,6 +62,8 @@ bool OruCameraControl::Stop()
     m_Acquiring = false;
     const std::uint32_t code = m_Camera->Stop();
     if (!Destroyed()) m_LastError = code;
+    // The camera may still run after a failed stop: the next start stops it first.
+    if (code != 0) m_Acquiring = true;
     return code == 0;
 }
 
@@ -338,6 +340,7 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
     m_Acquiring = false;
     const Frame frame(*this);
     const bool stopped = m_Camera->StopTriggerAcquisition();
+    if (!stopped) m_Acquiring = true;
     if (!restart) return stopped;
     // The camera re-armed takes up the parameters as they are now: the host's
     // geometry and pool are built again, as for any start.
