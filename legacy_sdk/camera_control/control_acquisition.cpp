@@ -45,8 +45,9 @@ bool OruCameraControl::Start()
     else if (type == CAMERA_TYPE_ORU_ETHERNET)
         started = m_SyncTable.Set(CAMERA_STATE, 2u);
     if (!started) {
-        // A camera that never heard the start sends nothing: the interface stops too.
-        m_Camera->Stop();
+        // The camera may have heard the start all the same: it is stopped, and
+        // when that fails the next start stops it first.
+        if (m_Camera->Stop() != 0) m_Acquiring = true;
         m_LastError = ORU_ERROR_CAMERA_COMM_FAILURE;
         return false;
     }

@@ -71,6 +71,7 @@ TEST_F(Control_rules, AStartTheInterfaceRefusesKeepsItsCode)
     EXPECT_EQ(camera.stops, 0);
 }
 
+// The camera may still run after a stop that failed: the next start stops it first.
 TEST_F(Control_rules, AStartAfterAStopThatFailedStopsTheCameraFirst)
 {
     camera.type = 9;  // no register to write at the start
@@ -79,7 +80,19 @@ TEST_F(Control_rules, AStartAfterAStopThatFailedStopsTheCameraFirst)
     EXPECT_FALSE(control->Stop());
     camera.stop_code = 0;
     EXPECT_TRUE(control->Start());
-    EXPECT_EQ(camera.stops, 2) << "the camera may still run after the failed stop";
+    EXPECT_EQ(camera.stops, 2);
+}
+
+// The camera may have heard a start whose write failed, and the stop after it failed too.
+TEST_F(Control_rules, AStartAfterAFailedStartWhoseStopFailedStopsTheCameraFirst)
+{
+    camera.stop_code = 9;
+    EXPECT_FALSE(control->Start());
+    EXPECT_EQ(camera.stops, 1);
+    camera.stop_code = 0;
+    camera.type = 9;
+    EXPECT_TRUE(control->Start());
+    EXPECT_EQ(camera.stops, 2);
 }
 
 TEST_F(Control_rules, ATriggeredStartWhoseTriggerStateIsNotWrittenFails)
