@@ -333,9 +333,9 @@ enum OruColorImageMode : std::uint32_t {
 //  11 GetPendingImage: the oldest pending image, post-processed on the
 //    calling thread (12-bit unpack, tap order and balance, region, binning,
 //    averaging) with the geometry of the start it was captured under (taps,
-//    region, binning), however many starts came since it was captured; or
-//    null at once when none is pending (it does not wait:
-//    poll, or wait for the image notification callback). 12
+//    region, binning), however many starts came since; or null at once when
+//    none is pending (it does not wait: poll, or wait for the image
+//    notification callback). 12
 //    GetLastPendingImage: the newest; older pending images go back to the
 //    pool. 13 FreeAllPendingImages: pending images (not those out) back to
 //    the pool. 14 FreeImage(image): gives an image back; false for null, an
@@ -345,10 +345,9 @@ enum OruColorImageMode : std::uint32_t {
 //    StartTriggerAcquisition) while the camera acquires, or after a stop that
 //    failed, first stops it as Stop does, so that it sends the new geometry;
 //    when that stop fails the start answers false with the stop's last
-//    error. A start whose bin is
-//    larger than the region (XBIN above XPIXELS, or YBIN above YPIXELS: no
-//    pixel left) answers false with last error ORU_ERROR_INVALID_ROI. 17
-//    Stop.
+//    error. A start whose bin is larger than the region (XBIN above XPIXELS,
+//    or YBIN above YPIXELS: no pixel left) answers false with last error
+//    ORU_ERROR_INVALID_ROI. 17 Stop.
 //  22 RewriteExposureTime: writes the exposure's default value.
 //  23 GetLastErrorName, 24 GetLastError, 25 ClearLastError: see Results
 //    above; the name is a static text.
