@@ -5,7 +5,8 @@
 // "stop"), "stop" ends acquisition after the frame being sent; with "hwtrig"
 // "none" the burst starts at "arm" itself. All other texts go to the parameter
 // model (camera_parameters.h). Frames are laid out as frame_stream.h says, with
-// FCNT counting the frames captured, 1, 2, ... from each "arm". Without a frame
+// FCNT counting the frames captured, 1, 2, ... from each "arm" (or from where a
+// test sets it, wrapping at 32 bits). Without a frame
 // rate a frame is captured whenever the reader is ready for one. With one,
 // frames are captured on the camera's own clock and wait in its on-board
 // buffer (the frame being sent included) until they go out; a frame that finds
@@ -87,6 +88,9 @@ public:
     // The next "stop" of an armed camera leaves `frames` more frames of its run
     // in transit: they go out after it, one every `apart`, counting on from the run's.
     void keep_in_transit_at_next_stop(std::size_t frames, std::chrono::steady_clock::duration apart);
+    // The next "arm" counts its frames from `first` on (FCNT goes on from
+    // 4294967295 to 0), as a camera whose counter has run that far.
+    void count_from_at_next_arm(std::uint32_t first);
 
 private:
     struct Cut_unit {
@@ -146,6 +150,7 @@ private:
     std::shared_ptr<const Pixel_words> pixels_;  // of the frame shape latched at "arm"
     std::int64_t frames_left_ = 0;  // to capture in the running burst; -1: until "stop"
     std::uint32_t frame_count_ = 0;  // the last frame captured
+    std::optional<std::uint32_t> first_count_at_next_arm_;
     std::chrono::steady_clock::time_point next_frame_at_;  // paced: when the next frame is captured
     std::deque<std::uint32_t> buffered_;  // paced: frames captured and not yet begun
     std::size_t transit_at_next_stop_ = 0;

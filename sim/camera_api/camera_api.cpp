@@ -319,3 +319,11 @@ int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames
                                                 std::chrono::milliseconds(milliseconds_apart));
     return 1;
 }
+
+int kx_sim_camera_count_from_at_next_arm(kx_sim_camera* camera, unsigned int first)
+{
+    if (!camera)
+        return 0;
+    camera->model->count_from_at_next_arm(first);
+    return 1;
+}

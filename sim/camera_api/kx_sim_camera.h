@@ -105,6 +105,10 @@ KX_EXPORT int kx_sim_camera_cut_unit_in_next_frame(kx_sim_camera* camera, int un
  * out after it, one every milliseconds_apart (the first one that long after
  * the stop), before any frame of the next "arm". */
 KX_EXPORT int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames, int milliseconds_apart);
+/* The next "arm" counts its frames from first (FCNT first, first + 1, ...,
+ * going on from 4294967295 to 0) instead of from 1: a camera whose 32-bit
+ * frame counter runs over within the run. */
+KX_EXPORT int kx_sim_camera_count_from_at_next_arm(kx_sim_camera* camera, unsigned int first);
 
 #ifdef __cplusplus
 }
