@@ -115,6 +115,12 @@ int set_data(void* handle, const char* name, void* value, int size)
         camera->drain.close();
         return KX_OK;
     }
+    if (n == "retire") {
+        // The caller gives up the run of its last arm: nothing more is
+        // written into its buffer or taken from it (the camera is not told).
+        camera->slots.retire();
+        return KX_OK;
+    }
     if (n == "image_metadata") {
         camera->metadata = value_text(value, size) == "on";
         return KX_OK;

@@ -9,8 +9,9 @@ namespace camera_sdk {
 
 // Sends "stop" and takes the acquisition run out of the camera: the caller
 // finishes it (joins its thread) once it no longer holds the camera's calls,
-// since a close waiting for those may be running on that very thread.
-// Answers the status of "stop".
+// since a close waiting for those may be running on that very thread. No
+// lock of the camera is held while the camera answers, and it is disarmed
+// afterwards whatever it answered. Answers the status of "stop".
 int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run);
 
 // stop_acquisition, then the run finished (joined, or left to end by itself

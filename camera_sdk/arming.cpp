@@ -105,7 +105,8 @@ void provide_buffer(Camera_instance& camera, std::int32_t size)
 }
 
 // Marks the camera arming from begin() to the end of its life; false from
-// begin() when the camera is closing (1003 then) or armed or arming already (1004).
+// begin() when the camera is closing (1003 then), or armed, arming or being
+// disarmed already (1004).
 class Arming {
 public:
     explicit Arming(Camera_instance& camera) : camera_(camera) {}
@@ -124,7 +125,7 @@ public:
         std::lock_guard lock(camera_.control);
         if (camera_.closing)
             return invalid_parameter();  // as any call that meets the close
-        if (camera_.armed || camera_.arming)
+        if (camera_.armed || camera_.arming || camera_.disarming)
             return invalid_operation();
         camera_.arming = began_ = true;
         camera_.disarmed_while_arming = false;
@@ -137,32 +138,68 @@ private:
     bool began_ = false;
 };
 
+// Tells the camera "stop" without the camera's control, and keeps whether it
+// answered: a camera that did not may still run.
+int tell_stop(Camera_instance& camera, char* reply, int reply_size)
+{
+    int status = send_set_command_internal(camera.target(), "stop", reply, reply_size);
+    std::lock_guard lock(camera.control);
+    camera.may_run = status != 0;
+    return status;
+}
+
+// A run starts on a camera known to be stopped: one whose last "stop" went
+// unanswered is told again, and the arm fails when it does not answer either.
+int make_sure_stopped(Camera_instance& camera)
+{
+    {
+        std::lock_guard lock(camera.control);
+        if (!camera.may_run)
+            return 0;
+    }
+    return tell_stop(camera, thread_error_block().response_buffer, response_buffer_size);
+}
+
+// An arm that does not start leaves no run. The device module may have armed
+// its slots and the camera: the camera is told to stop and the slots are
+// retired before any of their frames can be taken (polls take none while the
+// arm is under way, and no acquisition thread was started).
+void leave_no_run(Camera_instance& camera)
+{
+    std::string error = thread_error_block().last_error_text;
+    char reply[128] = {};
+    tell_stop(camera, reply, sizeof reply);
+    if (auto set = main_api().kx_set_data)
+        set(camera.device, "retire", nullptr, 0);
+    set_last_error(error.c_str());
+}
+
 // The device module's answer to "arm", taken under the camera's control: a
-// disarm or close that came meanwhile leaves the camera disarmed.
+// disarm or close that came meanwhile leaves the camera disarmed, and no run.
 int finish_arm(Camera_instance& camera, int status)
 {
-    std::lock_guard lock(camera.control);
-    bool met = camera.closing || camera.disarmed_while_arming;
-    if (status == 0 && !met) {
-        camera.retired_buffers.clear();
-        camera.stop = false;
-        if (camera.callback) {
-            camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
-            camera.run->start(camera.shared_from_this(), camera.run);
-            double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
-            KX_TRACE("Arm to wait =  %f seconds", waited);
+    bool closing, met;
+    {
+        std::lock_guard lock(camera.control);
+        closing = camera.closing;
+        met = closing || camera.disarmed_while_arming;
+        if (status == 0 && !met) {
+            camera.retired_buffers.clear();
+            camera.stop = false;
+            if (camera.callback) {
+                camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
+                camera.run->start(camera.shared_from_this(), camera.run);
+                double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
+                KX_TRACE("Arm to wait =  %f seconds", waited);
+            }
+            camera.armed = true;
+            return 0;
         }
-        camera.armed = true;
-        return 0;
     }
     if (status)
         KX_ERROR("Calling camera arm command failed with error %d", status);
-    // The device module may have started on the new slots: leave the camera stopped.
-    std::string error = thread_error_block().last_error_text;
-    char reply[128] = {};
-    send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
-    set_last_error(error.c_str());
-    if (camera.closing)
+    leave_no_run(camera);
+    if (closing)
         return invalid_parameter();
     return met ? invalid_operation() : status;
 }
@@ -175,6 +212,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
         return status;
     // From here on polls take no frame: the module hands the slots out anew.
     std::unique_lock no_reads(camera.frames);
+    if (int status = make_sure_stopped(camera))
+        return status;
     Image_facts facts;
     if (int status = read_image_facts(camera, handle, overrides, facts))
         return status;
@@ -208,19 +247,24 @@ int arm(Camera_instance& camera, void* handle, int frames)
 
 int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
 {
-    std::lock_guard lock(camera.control);
-    if (camera.arming)
-        camera.disarmed_while_arming = true;
-    run = std::move(camera.run);
-    bool running = !camera.stop.exchange(true);
+    bool running;
+    {
+        std::lock_guard lock(camera.control);
+        if (camera.arming)
+            camera.disarmed_while_arming = true;
+        ++camera.disarming;
+        run = std::move(camera.run);
+        running = !camera.stop.exchange(true);
+    }
     if (running)
         KX_TRACE("Before 'stop' camera handle = %llx", log_address(camera.device));
     if (run)
         run->request_stop();
-    int status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,
-                                           response_buffer_size);
-    if (status == 0)
-        camera.armed = false;
+    int status = tell_stop(camera, thread_error_block().response_buffer, response_buffer_size);
+    std::lock_guard lock(camera.control);
+    --camera.disarming;
+    // The device module takes no frame any more, whatever the camera answered.
+    camera.armed = false;
     return status;
 }
 

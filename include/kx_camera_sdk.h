@@ -245,15 +245,20 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * each (the image size read from the camera now, or the overrides), turns the
  * tag block on and arms the camera: 0; 1003 (frames < 1, or more than
  * 2^31 - 1 bytes in all, or a close of the camera has begun, before or
- * during the arm); 1004 (armed already, another thread's arm is under way, or
- * a disarm on another thread came during the arm: the camera stays
- * disarmed); 14 when the camera has left the bus (no run is left behind: polls
- * answer 14 too); 1005 or a device-layer status when the camera refuses (it
- * stays disarmed). A software-triggered camera starts its frames at once; the
- * others wait for their trigger. Frames reach the frame-available callback
- * when one is set, else they wait for kx_camera_get_pending_frame_or_null;
- * frames that find every slot in use, or that arrive damaged or cut short, are
- * lost (the frame count shows the gap).
+ * during the arm); 1004 (armed already, another thread's arm or disarm is
+ * under way, or a disarm on another thread came during the arm: the camera
+ * stays disarmed); 14 when the camera has left the bus (polls answer 14 too);
+ * 1005 or a device-layer status when the camera refuses (it stays disarmed).
+ * An arm that answers anything but 0 leaves no run behind: no frame of it is
+ * delivered, by poll or callback (once the camera may have been armed, the
+ * arm tells it "stop" and gives its frame slots up before it returns). When
+ * the camera left the last "stop" unanswered (or answered it with an error),
+ * it may still be running: an arm tells it "stop" again first, and answers
+ * that status when it fails again. A software-triggered camera starts its
+ * frames at once; the others wait for their trigger. Frames reach the
+ * frame-available callback when one is set, else they wait for
+ * kx_camera_get_pending_frame_or_null; frames that find every slot in use, or
+ * that arrive damaged or cut short, are lost (the frame count shows the gap).
  * Frames of a run that a disarm ended, still on their way, are not delivered
  * after the next arm, told apart in two ways. An arm after a disarm first
  * waits until the camera's stream has been quiet for 100 ms while the SDK was
@@ -288,12 +293,18 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
- * it returns): 0, 1003, or the status of the camera's "stop". Disarming a
- * disarmed camera sends "stop" again. */
+ * it returns): 0, 1003, or the status of the camera's "stop". Whatever it
+ * answers the camera is disarmed afterwards: no frame is taken for it any
+ * more and kx_camera_get_is_armed answers 0 (when "stop" failed the camera
+ * itself may still run; the next arm sees to it). Disarming a disarmed camera
+ * sends "stop" again. While a disarm waits for the camera's answer, the
+ * camera's calls that send no command go on: polls, kx_camera_get_is_armed
+ * and callback changes (1004 while it was armed) answer at once. */
 KX_CAMERA_API int kx_camera_disarm(void* camera);
 /* Starts the next frames of a software-triggered camera ("start"): 0, 1003, 1005 or a device-layer status. */
 KX_CAMERA_API int kx_camera_issue_software_trigger(void* camera);
-/* 1 while armed, else 0. */
+/* 1 from an arm that answered 0 until the next disarm returns (whatever it
+ * answers), else 0. */
 KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 /* Polls for the next frame, waiting up to the poll time-out: 0 with the frame,
  * or 0 with a null image, null metadata and 0 count and size when none came
@@ -310,7 +321,8 @@ KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned short** image, int* frame_count,
                                                       unsigned char** metadata, int* metadata_size);
 /* Sets or (null) clears the frame-available callback and its context; only
- * while disarmed and no arm is under way (else 1004, the old callback stays). */
+ * while disarmed and no arm is under way (else 1004, the old callback stays;
+ * a camera being disarmed is armed until the disarm returns). */
 KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera_frame_available_callback callback,
                                                          void* context);
 KX_CAMERA_API int kx_camera_get_frame_available_callback(void* camera, kx_camera_frame_available_callback* callback);

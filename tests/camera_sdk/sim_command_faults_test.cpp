@@ -56,6 +56,43 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
+// A disarm whose "stop" the camera leaves unanswered fails, yet the SDK has
+// stopped taking frames: the camera is reported disarmed, its own state being
+// unknown (this camera did not stop). An arm then starts a run: it tells the
+// camera "stop" again first. The first arm meets the lost reply as any call
+// after one does (it cannot tell its own reply from that one), the next
+// starts the run, whose first frame is FCNT 1.
+TEST_F(SimulatedStack, DisarmWhoseStopGoesUnansweredLeavesTheCameraDisarmed)
+{
+    Simulated_camera simulated(small_camera("FLT-ID-6", "FLT-SN-6"));
+    void* camera = plug_and_open(simulated, "FLT-SN-6");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
+    auto first_frame = [&] {
+        unsigned short* image = nullptr;
+        int frame_count = 0;
+        unsigned char* metadata = nullptr;
+        int metadata_size = 0;
+        eventually([&] {
+            return kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata, &metadata_size) != 0 ||
+                   image != nullptr;
+        });
+        return image ? frame_count : 0;
+    };
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    ASSERT_EQ(first_frame(), 1);
+    ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
+    EXPECT_EQ(kx_camera_disarm(camera), KX_ERROR_COMMUNICATION);
+    int armed = 1;
+    ASSERT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
+    EXPECT_EQ(armed, 0);
+    EXPECT_EQ(kx_camera_arm(camera, 4), KX_ERROR_COMMUNICATION);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    EXPECT_EQ(first_frame(), 1);
+    EXPECT_EQ(kx_camera_disarm(camera), 0);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
 // Replies that come only after the next command went out still answer the
 // commands they belong to: the camera withholds "exp" and, answering in order,
 // the "image_width" sent next, then sends both. Each is discarded or taken by
