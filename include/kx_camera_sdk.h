@@ -249,11 +249,16 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * a disarm on another thread came during the arm: the camera stays
  * disarmed); 14 when the camera has left the bus (no run is left behind: polls
  * answer 14 too); 1005 or a device-layer status when the camera refuses (it
- * stays disarmed). A software-triggered camera starts its frames at once; the
- * others wait for their trigger. Frames reach the frame-available callback
- * when one is set, else they wait for kx_camera_get_pending_frame_or_null;
- * frames that find every slot in use, or that arrive damaged or cut short, are
- * lost (the frame count shows the gap).
+ * stays disarmed). The slots are sized by the image size read at the arm's
+ * start; the camera's settings are read again just before the camera is
+ * armed, and the arm fails, leaving no run, when one of them cannot be read
+ * (1005 for an error text of the camera, 6 for another reply that is no
+ * number, 13 for none) or the image size is another by then (7: a call on
+ * another thread changed the region or binning meanwhile). A software-triggered camera starts its
+ * frames at once; the others wait for their trigger. Frames reach the
+ * frame-available callback when one is set, else they wait for
+ * kx_camera_get_pending_frame_or_null; frames that find every slot in use, or
+ * that arrive damaged or cut short, are lost (the frame count shows the gap).
  * Frames of a run that a disarm ended, still on their way, are not delivered
  * after the next arm, told apart in two ways. An arm after a disarm first
  * waits until the camera's stream has been quiet for 100 ms while the SDK was
