@@ -91,6 +91,15 @@ void keep_image_facts(Camera_instance& camera, const Image_facts& facts)
     }
 }
 
+// The device module cuts its slots by the image size the buffer was sized by:
+// it reads the camera's settings again just before arming the camera, and
+// refuses the arm when they cannot be read or the size is another.
+int announce_image_size(Camera_instance& camera, const Geometry& geometry)
+{
+    std::int32_t width_height[2] = {geometry.width, geometry.height};
+    return send_set_command_internal(camera.target(), "dev_image_size", width_height, sizeof width_height);
+}
+
 // Makes the camera's buffer `size` bytes; a buffer the device module may still
 // write into is kept until an arm has moved it to the new one.
 void provide_buffer(Camera_instance& camera, std::int32_t size)
@@ -226,6 +235,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
     }
     char metadata_on[256] = "on";
     if (int status = send_set_command_internal(camera.target(), "image_metadata", metadata_on, sizeof metadata_on))
+        return status;
+    if (int status = announce_image_size(camera, geometry))
         return status;
     KX_TRACE("arm: image_width %d = ", geometry.width);
     KX_TRACE("arm: image_height %d = ", geometry.height);

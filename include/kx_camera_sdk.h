@@ -249,13 +249,19 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * under way, or a disarm on another thread came during the arm: the camera
  * stays disarmed); 14 when the camera has left the bus (polls answer 14 too);
  * 1005 or a device-layer status when the camera refuses (it stays disarmed).
- * An arm that answers anything but 0 leaves no run behind: no frame of it is
- * delivered, by poll or callback (once the camera may have been armed, the
- * arm tells it "stop" and gives its frame slots up before it returns). When
- * the camera left the last "stop" unanswered (or answered it with an error),
- * it may still be running: an arm tells it "stop" again first, and answers
- * that status when it fails again. A software-triggered camera starts its
- * frames at once; the others wait for their trigger. Frames reach the
+ * The slots are sized by the image size read at the arm's start; the
+ * camera's settings are read again just before the camera is armed, and the
+ * arm fails when one of them cannot be read (1005 for an error text of the
+ * camera, 6 for another reply that is no number, 13 for none) or the image
+ * size is another by then (7: a call on another thread changed the region or
+ * binning meanwhile). An arm that answers anything but 0 leaves no run
+ * behind: no frame of it is delivered, by poll or callback (once the camera
+ * may have been armed, the arm tells it "stop" and gives its frame slots up
+ * before it returns). When the camera left the last "stop" unanswered (or
+ * answered it with an error), it may still be running: an arm tells it
+ * "stop" again first, and answers that status when it fails again. A
+ * software-triggered camera starts its frames at once; the others wait for
+ * their trigger. Frames reach the
  * frame-available callback when one is set, else they wait for
  * kx_camera_get_pending_frame_or_null; frames that find every slot in use, or
  * that arrive damaged or cut short, are lost (the frame count shows the gap).

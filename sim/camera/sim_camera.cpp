@@ -251,6 +251,10 @@ void Sim_camera::ignore_command(const std::string& word, int times) {
     add_fault({word, Fault_kind::ignored, {}, times});
 }
 
+void Sim_camera::pass_command(const std::string& word, int times) {
+    add_fault({word, Fault_kind::passed, {}, times});
+}
+
 void Sim_camera::send_withheld_replies() {
     std::vector<std::vector<std::uint8_t>> replies;
     {

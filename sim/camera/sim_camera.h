@@ -75,6 +75,10 @@ public:
     // The next `times` commands whose first word is `word` are received, neither
     // acted upon nor answered.
     void ignore_command(const std::string& word, int times = 1);
+    // The next `times` commands whose first word is `word` are answered as
+    // usual. The faults of one word apply in the order they were injected: a
+    // fault injected after this one reaches the command after them.
+    void pass_command(const std::string& word, int times = 1);
     // A stalled stream sends nothing until released.
     void stall_stream(bool stalled);
     // The next frame to start is damaged, sent with only its first `units` units (then the
@@ -110,7 +114,7 @@ private:
         std::optional<std::size_t> leave_bus_at;
         std::optional<Cut_unit> cut;
     };
-    enum class Fault_kind { error_reply, withheld_reply, ignored };
+    enum class Fault_kind { error_reply, withheld_reply, ignored, passed };
     struct Command_fault {
         std::string word;
         Fault_kind kind;

@@ -232,6 +232,14 @@ int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int ti
     return 1;
 }
 
+int kx_sim_camera_pass_command(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->pass_command(word, times);
+    return 1;
+}
+
 int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled)
 {
     if (!camera)
