@@ -159,6 +159,9 @@ int tell_stop(Camera_instance& camera, char* reply, int reply_size)
 
 // A run starts on a camera known to be stopped: one whose last "stop" went
 // unanswered is told again, and the arm fails when it does not answer either.
+// A camera that dropped that reply answers the new "stop", but the device
+// module takes its answer for the reply still owed: "stop" is told once more
+// then, after the module has let the camera's late replies pass.
 int make_sure_stopped(Camera_instance& camera)
 {
     {
@@ -166,7 +169,11 @@ int make_sure_stopped(Camera_instance& camera)
         if (!camera.may_run)
             return 0;
     }
-    return tell_stop(camera, thread_error_block().response_buffer, response_buffer_size);
+    char* reply = thread_error_block().response_buffer;
+    int status = tell_stop(camera, reply, response_buffer_size);
+    if (status == KX_ERROR_COMMUNICATION)
+        status = tell_stop(camera, reply, response_buffer_size);
+    return status;
 }
 
 // An arm that does not start leaves no run. The device module may have armed

@@ -259,7 +259,9 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * may have been armed, the arm tells it "stop" and gives its frame slots up
  * before it returns). When the camera left the last "stop" unanswered (or
  * answered it with an error), it may still be running: an arm tells it
- * "stop" again first, and answers that status when it fails again. A
+ * "stop" again first, and answers that status when it fails again (a
+ * "stop" that fails with 13 is told once more: when the camera dropped its
+ * last reply, its answer to the first is taken for that one). A
  * software-triggered camera starts its frames at once; the others wait for
  * their trigger. Frames reach the
  * frame-available callback when one is set, else they wait for

@@ -58,10 +58,9 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
 
 // A disarm whose "stop" the camera leaves unanswered fails, yet the SDK has
 // stopped taking frames: the camera is reported disarmed, its own state being
-// unknown (this camera did not stop). An arm then starts a run: it tells the
-// camera "stop" again first. The first arm meets the lost reply as any call
-// after one does (it cannot tell its own reply from that one), the next
-// starts the run, whose first frame is FCNT 1.
+// unknown (this camera did not stop). The next arm starts a run, whose first
+// frame is FCNT 1: it tells the camera "stop" again first, and once more when
+// the reply to that one was taken for the lost one.
 TEST_F(SimulatedStack, DisarmWhoseStopGoesUnansweredLeavesTheCameraDisarmed)
 {
     Simulated_camera simulated(small_camera("FLT-ID-6", "FLT-SN-6"));
@@ -86,7 +85,6 @@ TEST_F(SimulatedStack, DisarmWhoseStopGoesUnansweredLeavesTheCameraDisarmed)
     int armed = 1;
     ASSERT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
     EXPECT_EQ(armed, 0);
-    EXPECT_EQ(kx_camera_arm(camera, 4), KX_ERROR_COMMUNICATION);
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
     EXPECT_EQ(first_frame(), 1);
     EXPECT_EQ(kx_camera_disarm(camera), 0);
