@@ -282,15 +282,19 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * read, or whose first unit cannot be told for a frame start, puts that last
  * one one higher, 4294967295 to 0). So every
  * frame delivered after an arm is of the new run, its first one FCNT 1 unless
- * that one was lost, but for three cases the counts cannot tell:
+ * that one was lost, but for four cases the counts cannot tell:
  *   - a run no FCNT of which reached the SDK before the next arm, whose
  *     frames come after it with silences longer than 100 ms: they are
  *     delivered as the new run's, and the counts show it as a restart (the
  *     stopped run's FCNT from its first frames on, then FCNT 1 of the new one);
- *   - a new run whose frames up to that last FCNT (all of them when it is 0)
- *     are all lost before their first unit reaches the SDK: its frames until
- *     5 s after the disarm are taken for a stopped run's and lost (the first
- *     FCNT delivered shows the gap);
+ *   - a new run whose frames up to that last FCNT are all lost before their
+ *     first unit reaches the SDK: its frames until 5 s after the disarm are
+ *     taken for a stopped run's and lost (the first FCNT delivered shows the
+ *     gap);
+ *   - a stopped run whose last frame to reach the SDK has FCNT 0 (its count
+ *     has just gone round): the new run's FCNT 1, 2, ... go on from it as the
+ *     stopped run's would, and its frames until 5 s after the disarm are taken
+ *     for a stopped run's and lost;
  *   - frames of a stopped run that reach the SDK more than 5 s after the
  *     disarm, before the new run's first, are delivered as the new run's
  *     (their FCNT goes on from the stopped run's last one).
