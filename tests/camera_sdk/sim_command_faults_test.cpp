@@ -58,37 +58,52 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
 
 // A disarm whose "stop" the camera leaves unanswered fails, yet the SDK has
 // stopped taking frames: the camera is reported disarmed, its own state being
-// unknown (this camera did not stop). The next arm starts a run, whose first
-// frame is FCNT 1: it tells the camera "stop" again first, and once more when
-// the reply to that one was taken for the lost one.
-TEST_F(SimulatedStack, DisarmWhoseStopGoesUnansweredLeavesTheCameraDisarmed)
+// unknown (this camera did not stop). So does an arm whose "arm" the camera
+// leaves unanswered: the "stop" it sends then has its reply taken for the
+// lost one. The next arm starts a run, whose first frame is FCNT 1: it tells
+// the camera "stop" again first, and once more when the reply to that one was
+// taken for the lost one.
+TEST_F(SimulatedStack, AfterAnUnansweredStopOrArmTheNextArmStartsARun)
 {
-    Simulated_camera simulated(small_camera("FLT-ID-6", "FLT-SN-6"));
-    void* camera = plug_and_open(simulated, "FLT-SN-6");
-    ASSERT_NE(camera, nullptr);
-    ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
-    auto first_frame = [&] {
-        unsigned short* image = nullptr;
-        int frame_count = 0;
-        unsigned char* metadata = nullptr;
-        int metadata_size = 0;
-        eventually([&] {
-            return kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata, &metadata_size) != 0 ||
-                   image != nullptr;
-        });
-        return image ? frame_count : 0;
+    struct Unanswered {
+        const char* word;
+        bool armed_before;  // a run is under way when the word goes unanswered
     };
-    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
-    ASSERT_EQ(first_frame(), 1);
-    ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
-    EXPECT_EQ(kx_camera_disarm(camera), KX_ERROR_COMMUNICATION);
-    int armed = 1;
-    ASSERT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
-    EXPECT_EQ(armed, 0);
-    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
-    EXPECT_EQ(first_frame(), 1);
-    EXPECT_EQ(kx_camera_disarm(camera), 0);
-    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    int k = 0;
+    for (const Unanswered& c : {Unanswered{"stop", true}, Unanswered{"arm", false}}) {
+        SCOPED_TRACE(c.word);
+        std::string id = "FLT-ID-6" + std::to_string(k), serial_number = "FLT-SN-6" + std::to_string(k);
+        ++k;
+        Simulated_camera simulated(small_camera(id.c_str(), serial_number.c_str()));
+        void* camera = plug_and_open(simulated, serial_number.c_str());
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
+        auto first_frame = [&] {
+            unsigned short* image = nullptr;
+            int frame_count = 0;
+            unsigned char* metadata = nullptr;
+            int metadata_size = 0;
+            eventually([&] {
+                return kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata,
+                                                           &metadata_size) != 0 ||
+                       image != nullptr;
+            });
+            return image ? frame_count : 0;
+        };
+        if (c.armed_before) {
+            ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+            ASSERT_EQ(first_frame(), 1);
+        }
+        ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, c.word, 1));
+        EXPECT_EQ(c.armed_before ? kx_camera_disarm(camera) : kx_camera_arm(camera, 4), KX_ERROR_COMMUNICATION);
+        int armed = 1;
+        ASSERT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
+        EXPECT_EQ(armed, 0);
+        ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+        EXPECT_EQ(first_frame(), 1);
+        EXPECT_EQ(kx_camera_disarm(camera), 0);
+        EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    }
 }
 
 // Replies that come only after the next command went out still answer the
