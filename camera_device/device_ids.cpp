@@ -6,6 +6,9 @@
 #include "kx_module_interface.h"
 
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace camera_device {
 
@@ -38,18 +41,55 @@ bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes
     return exchange(t, device, "id", 3, reply, owed) == Exchange::answered;
 }
 
-}  // namespace
-
-std::mutex& device_open_mutex()
+// The transport keeps one table of the devices it found: it is read by one
+// thread at a time (never across an exchange).
+std::mutex& enumeration_mutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
+// A record, not yet open, of every attached device.
+std::vector<t_dev*> attached_devices(const Transport& t)
+{
+    std::lock_guard lock(enumeration_mutex());
+    std::vector<t_dev*> devices;
+    int count = t.driver_get_num_devices();
+    for (int index = 0; index < count; ++index) {
+        if (t_dev* device = t.driver_device_create(index))
+            devices.push_back(device);
+    }
+    return devices;
+}
+
+// The id of a listed device, asked while its path is held; the record is destroyed.
+std::optional<std::string> listed_id(const Transport& t, t_dev* device, const std::string& path)
+{
+    auto hold = hold_device_path(path);
+    std::optional<std::string> id;
+    char reply[comm_transfer_bytes + 1];
+    Owed_replies owed;
+    if (t.dev_open(device) && ask_id(t, device, reply, owed))
+        id.emplace(reply, strnlen(reply, listed_id_length));
+    t.driver_device_destroy(device);
+    return id;
+}
+
+}  // namespace
+
+platform::Key_locks::Hold hold_device_path(const std::string& path)
+{
+    static platform::Key_locks paths;
+    return platform::Key_locks::Hold(paths, path);
+}
+
 int get_devices()
 {
     const Transport* t = transport();
-    return t ? t->driver_get_num_devices() : 0;
+    if (!t)
+        return 0;
+    std::lock_guard lock(enumeration_mutex());
+    return t->driver_get_num_devices();
 }
 
 int get_device_ids(char* buffer, int size)
@@ -64,28 +104,20 @@ int get_device_ids(char* buffer, int size)
     std::string list;
     bool all_fit = true;
     std::vector<std::string> present;
-    std::lock_guard lock(device_open_mutex());
-    int count = t->driver_get_num_devices();
-    for (int index = 0; index < count; ++index) {
-        t_dev* device = t->driver_device_create(index);
-        if (!device)
-            continue;
+    for (t_dev* device : attached_devices(*t)) {
         configure_for_id(*t, device);
         char path[256] = {};
         t->dev_ioctl(device, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path - 1);
         present.emplace_back(path);
-        char reply[comm_transfer_bytes + 1];
-        Owed_replies owed;
-        if (t->dev_open(device) && ask_id(*t, device, reply, owed)) {
-            std::string id(reply, strnlen(reply, listed_id_length));
-            // Room is left for the closing '.' and the NUL.
-            if (list.size() + id.size() + 3 <= static_cast<std::size_t>(size))
-                list += id + ',';
-            else
-                all_fit = false;
-            camera_table_store(id, path);
-        }
-        t->driver_device_destroy(device);
+        auto id = listed_id(*t, device, path);
+        if (!id)
+            continue;
+        // Room is left for the closing '.' and the NUL.
+        if (list.size() + id->size() + 3 <= static_cast<std::size_t>(size))
+            list += *id + ',';
+        else
+            all_fit = false;
+        camera_table_store(*id, path);
     }
     camera_table_retain(present);
     list += '.';
@@ -96,7 +128,7 @@ int get_device_ids(char* buffer, int size)
 bool camera_get_id(const std::string& path)
 {
     const Transport* t = transport();
-    std::lock_guard lock(device_open_mutex());
+    auto hold = hold_device_path(path);
     t_dev* device = t ? t->driver_device_create_path(path.c_str()) : nullptr;
     if (!device)
         return false;

@@ -166,9 +166,12 @@ int open_camera(const char* serial_number, void** camera)
         return unsupported();
     auto open = main_api().kx_open_device;
     Device_handle* device = nullptr;
-    std::unique_lock lock(device_open_mutex());
-    int status = open ? open(camera_module_name, device_id->c_str(), &device) : KX_ERROR_MEMORY_DEALLOCATE;
-    lock.unlock();
+    int status = KX_ERROR_MEMORY_DEALLOCATE;
+    {
+        auto hold = hold_device(*device_id);
+        if (open)
+            status = open(camera_module_name, device_id->c_str(), &device);
+    }
     if (status) {
         KX_ERROR("Calling open_device command failed with error %d", status);
         return fail(status);
