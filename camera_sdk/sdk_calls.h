@@ -19,8 +19,13 @@ private:
     bool entered_;
 };
 
-// A close's turn: closes of the SDK run one at a time. A thread inside the SDK
-// (a callback) never waits for the close of another thread, which may be
+// Marks the calling thread, for the rest of its life, as one of the SDK's own
+// (the hot-plug thread, an acquisition thread): the threads that run callbacks.
+void mark_sdk_thread();
+bool on_sdk_thread();
+
+// A close's turn: closes of the SDK run one at a time. A thread of the SDK (a
+// callback) never waits for the close of another thread, which may be
 // waiting for it: it gets no turn while that close runs.
 class Sdk_close_turn {
 public:
