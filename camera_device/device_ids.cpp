@@ -41,25 +41,41 @@ bool ask_id(const Transport& t, t_dev* device, char (&reply)[comm_transfer_bytes
     return exchange(t, device, "id", 3, reply, owed) == Exchange::answered;
 }
 
-// The transport keeps one table of the devices it found: it is read by one
-// thread at a time (never across an exchange).
+// Held while the transport's table of the devices it found is read and the
+// camera table trimmed to it, and while an arrival stores its row: no listing
+// that did not find a device drops the row of its arrival afterwards. Never
+// held across an exchange.
 std::mutex& enumeration_mutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-// A record, not yet open, of every attached device.
-std::vector<t_dev*> attached_devices(const Transport& t)
+struct Attached {
+    t_dev* device;  // not yet open
+    std::string path;
+};
+
+// Every attached device; the camera table keeps the rows of these only
+// (cameras that left while no one listened would otherwise hold them for good).
+std::vector<Attached> attached_devices(const Transport& t)
 {
     std::lock_guard lock(enumeration_mutex());
-    std::vector<t_dev*> devices;
+    std::vector<Attached> attached;
+    std::vector<std::string> paths;
     int count = t.driver_get_num_devices();
     for (int index = 0; index < count; ++index) {
-        if (t_dev* device = t.driver_device_create(index))
-            devices.push_back(device);
+        t_dev* device = t.driver_device_create(index);
+        if (!device)
+            continue;
+        configure_for_id(t, device);
+        char path[256] = {};
+        t.dev_ioctl(device, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path - 1);
+        attached.push_back({device, path});
+        paths.emplace_back(path);
     }
-    return devices;
+    camera_table_retain(paths);
+    return attached;
 }
 
 // The id of a listed device, asked while its path is held; the record is destroyed.
@@ -103,13 +119,8 @@ int get_device_ids(char* buffer, int size)
         std::memset(buffer, 0, static_cast<std::size_t>(size));
     std::string list;
     bool all_fit = true;
-    std::vector<std::string> present;
-    for (t_dev* device : attached_devices(*t)) {
-        configure_for_id(*t, device);
-        char path[256] = {};
-        t->dev_ioctl(device, DEV_CHANNEL_COMM, DEV_IOCTL_DEVICE_PATH, nullptr, 0, path, sizeof path - 1);
-        present.emplace_back(path);
-        auto id = listed_id(*t, device, path);
+    for (const Attached& attached : attached_devices(*t)) {
+        auto id = listed_id(*t, attached.device, attached.path);
         if (!id)
             continue;
         // Room is left for the closing '.' and the NUL.
@@ -117,9 +128,8 @@ int get_device_ids(char* buffer, int size)
             list += *id + ',';
         else
             all_fit = false;
-        camera_table_store(*id, path);
+        camera_table_store(*id, attached.path);
     }
-    camera_table_retain(present);
     list += '.';
     copy_text(buffer, size > 0 ? static_cast<std::size_t>(size) : 0, list.c_str());
     return all_fit && size >= 2 ? KX_OK : KX_ERROR_INSUFFICIENT_BUFFER;
@@ -139,6 +149,7 @@ bool camera_get_id(const std::string& path)
         Owed_replies owed;
         for (int attempt = 0; attempt < id_attempts && ask_id(*t, device, reply, owed); ++attempt) {
             if (std::strncmp(reply, "error", 5) != 0) {
+                std::lock_guard lock(enumeration_mutex());
                 stored = camera_table_store(reply, path);
                 break;
             }
