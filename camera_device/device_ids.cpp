@@ -96,7 +96,7 @@ std::optional<std::string> listed_id(const Transport& t, t_dev* device, const st
 platform::Key_locks::Hold hold_device_path(const std::string& path)
 {
     static platform::Key_locks paths;
-    return platform::Key_locks::Hold(paths, path);
+    return platform::Key_locks::Hold(paths, path_key(path));
 }
 
 int get_devices()

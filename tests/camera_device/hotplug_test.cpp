@@ -153,5 +153,18 @@ TEST_F(Hotplug, a_camera_arriving_while_a_listing_waits_keeps_its_row)
     EXPECT_EQ(module_->get(opened, "id"), "LATE");
 }
 
+// The arrival asks the camera its id at the path the monitor reports, which
+// the listing spells in other letters: a listing meanwhile waits for the
+// arrival to let the camera go instead of finding it held and leaving it out.
+TEST_F(Hotplug, a_listing_during_an_arrivals_question_waits_for_it)
+{
+    bind_module();
+    Sim_camera camera(camera_config("CASE", 64, 64));
+    ASSERT_EQ(kx_sim_camera_ignore_command(camera.get(), "id", 1), 1);
+    ASSERT_EQ(kx_sim_camera_plug(camera.get()), 1);
+    ASSERT_TRUE(eventually([&] { return !camera.commands().empty(); })) << "the arrival asked nothing";
+    EXPECT_EQ(module_->device_ids(), "CASE,.");
+}
+
 }  // namespace
 }  // namespace camera_test
