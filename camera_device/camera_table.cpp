@@ -28,7 +28,8 @@ std::array<Row, 8> rows;
 std::string path_key(const std::string& path)
 {
     std::string key = path;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return key;
 }
 
