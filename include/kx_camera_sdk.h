@@ -422,7 +422,8 @@ KX_CAMERA_API int kx_camera_get_operation_mode(void* camera, int* mode);
 KX_CAMERA_API int kx_camera_set_operation_mode(void* camera, int mode);
 /* A kx_camera_trigger_polarity. Get: 1002 when the camera reports none (its
  * mode waits for no trigger) or one that has no value here. Set: any value
- * other than 0 selects ACTIVE_LOW. */
+ * other than 0 selects ACTIVE_LOW (1002 when the camera reports a polarity
+ * that has no value here). */
 KX_CAMERA_API int kx_camera_get_trigger_polarity(void* camera, int* polarity);
 KX_CAMERA_API int kx_camera_set_trigger_polarity(void* camera, int polarity);
 
