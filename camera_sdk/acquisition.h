@@ -19,9 +19,14 @@ int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& 
 int disarm_camera(Camera_instance& camera);
 
 // For a camera already out of the registry: refuses new calls and arms on it,
-// disarms when armed (which ends the polls waiting for frames), waits for the
-// calls inside and closes the device. The record is freed
-// when the last thread holding it lets go.
+// stops it when armed (which ends the polls waiting for frames), waits for the
+// calls inside and closes the device. The acquisition run is taken out as by
+// stop_acquisition: a caller inside the SDK's calls finishes it once outside
+// them, since a close of the SDK made from the run's callback waits for those.
+// The record is freed when the last thread holding it lets go.
+int close_camera(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run);
+
+// close_camera, then the run finished.
 int close_camera(Camera_instance& camera);
 
 }  // namespace camera_sdk

@@ -44,7 +44,22 @@
  * command and its reply at a time, so each call gets the reply to its own
  * command; a call that sends two commands (kx_camera_set_name, the trigger
  * setters, the range getters) may interleave with another thread's command
- * on the same camera. The last-error text is per thread.
+ * on the same camera. The last-error text is per thread. A camera that does
+ * not answer holds up, each for its time-outs, the calls on it and the
+ * discovery or arrival that asks it, but no call on another camera, opens and
+ * closes included.
+ * A call made from a callback never waits for a thread that may be waiting
+ * for it: threads wait for one another in one order only, the application's
+ * threads for the SDK's, the hot-plug thread (a disarm or close made from a
+ * hot-plug callback) for the acquisition threads, and an acquisition thread
+ * (a frame callback's disarm or close of another camera) for another only
+ * outside that one's callback, frame callbacks running one at a time. So a
+ * disarm or close made from a hot-plug callback waits for the camera's frame
+ * callback to return, as from any thread, while kx_camera_open_sdk and
+ * kx_camera_close_sdk made from any callback stop the hot-plug thread without
+ * waiting for it: a hot-plug callback under way may still run after they
+ * return (after a close its calls answer as on a closed SDK). A callback that
+ * waits for another callback, or for a thread waiting for one, waits for ever.
  *
  * Units. Times are in microseconds (exposure, frame time, sensor readout
  * time) unless a name says milliseconds; gain is in the camera's gain steps
@@ -167,7 +182,8 @@ enum kx_camera_metadata_tag {
  * only when set again after the open, and a second kx_camera_open_sdk stops
  * the listening thread until a callback is set again. Clearing one callback
  * (null) leaves the other and the thread as they are. A callback may call any
- * function of this API, kx_camera_open_camera and kx_camera_close_sdk included.
+ * function of this API, kx_camera_open_camera and kx_camera_close_sdk included
+ * (what such calls wait for: see Threads at the top).
  * serial_number is valid until the callback returns; a camera without one is
  * named by its device id. An arrival that cannot read the camera (this
  * process opened it before the arrival was reported) names it by the serial
@@ -187,8 +203,9 @@ typedef void (*kx_camera_disconnect_callback)(const char* serial_number, void* c
  * the SDK when every slot was still in use); metadata: the frame's tag block
  * (KX_CAMERA_METADATA_*) of metadata_size bytes. The pointers are valid until
  * the callback returns. The callback may call any function of this API,
- * disarm, close and kx_camera_close_sdk included. A callback slower than the
- * frames loses the frames beyond the armed number of slots. */
+ * disarm, close and kx_camera_close_sdk included (what such calls wait for:
+ * see Threads at the top). A callback slower than the frames loses the frames
+ * beyond the armed number of slots. */
 typedef void (*kx_camera_frame_available_callback)(void* camera, unsigned short* image, int frame_count,
                                                    unsigned char* metadata, int metadata_size, void* context);
 
@@ -196,7 +213,8 @@ typedef void (*kx_camera_frame_available_callback)(void* camera, unsigned short*
 /* Binds the SDK's libraries and opens the device layers: 0, or 1 for any
  * failure (the last error names it, e.g. "error - Failed to open module" when
  * a library is missing). A second open while open keeps the binding, stops the
- * hot-plug listening thread (see the hot-plug callbacks) and opens again. */
+ * hot-plug listening thread (see the hot-plug callbacks; made from a callback,
+ * without waiting for a hot-plug callback under way) and opens again. */
 KX_CAMERA_API int kx_camera_open_sdk(void);
 /* Stops the hot-plug thread, disarms and closes every camera still open (polls
  * waiting on them end at once), waits for the calls other threads are making,
@@ -205,7 +223,8 @@ KX_CAMERA_API int kx_camera_open_sdk(void);
  * one at a time: a close made while another thread closes waits for that
  * close to end, then answers as a close of a closed SDK (0). A close made from
  * a callback while another thread closes answers 0 at once and leaves the
- * closing to that thread (which waits for the callback to return). */
+ * closing to that thread (which waits for the callback to return); one made
+ * from a callback otherwise does not wait for a hot-plug callback under way. */
 KX_CAMERA_API int kx_camera_close_sdk(void);
 /* The calling thread's last error text: "" before its first call, "no error"
  * after a success; valid until the thread's next call into the API. */
@@ -422,11 +441,16 @@ KX_CAMERA_API int kx_camera_set_frames_per_trigger_zero_for_unlimited(void* came
 KX_CAMERA_API int kx_camera_get_frames_per_trigger_range(void* camera, unsigned int* min, unsigned int* max);
 /* A fixed answer: writes 0 (not supported) for every mode, sends nothing. */
 KX_CAMERA_API int kx_camera_get_is_operation_mode_supported(void* camera, int mode, int* supported);
-/* A kx_camera_operation_mode; set: any value other than 0 and 1 selects BULB,
- * and the trigger polarity stays as it is. */
+/* A kx_camera_operation_mode. Get: 1002 for a mode the camera names that has
+ * no value here. Set: any value other than 0 and 1 selects BULB, and the
+ * trigger polarity stays as it is (ACTIVE_HIGH when the camera reports none;
+ * 1002 when it reports one that has no value here). */
 KX_CAMERA_API int kx_camera_get_operation_mode(void* camera, int* mode);
 KX_CAMERA_API int kx_camera_set_operation_mode(void* camera, int mode);
-/* A kx_camera_trigger_polarity; set: any value other than 0 selects ACTIVE_LOW. */
+/* A kx_camera_trigger_polarity. Get: 1002 when the camera reports none (its
+ * mode waits for no trigger) or one that has no value here. Set: any value
+ * other than 0 selects ACTIVE_LOW (1002 when the camera reports a polarity
+ * that has no value here). */
 KX_CAMERA_API int kx_camera_get_trigger_polarity(void* camera, int* polarity);
 KX_CAMERA_API int kx_camera_set_trigger_polarity(void* camera, int polarity);
 
@@ -447,8 +471,9 @@ KX_CAMERA_API int kx_camera_set_is_led_on(void* camera, int is_on);
  * camera argument (it answers 1 for any handle, even null). */
 KX_CAMERA_API int kx_camera_is_led_supported(void* camera, int* supported);
 KX_CAMERA_API int kx_camera_get_is_led_supported(void* camera, int* supported);
-/* EEP, with the "eep" feature only (else 1002): a kx_camera_eep_status; set:
- * non-zero turns it on. */
+/* EEP, with the "eep" feature only (else 1002): a kx_camera_eep_status (get:
+ * 1002 for a state the camera names that has no value here); set: non-zero
+ * turns it on. */
 KX_CAMERA_API int kx_camera_get_eep_status(void* camera, int* status);
 KX_CAMERA_API int kx_camera_set_is_eep_enabled(void* camera, int enabled);
 KX_CAMERA_API int kx_camera_get_is_eep_supported(void* camera, int* supported);
