@@ -8,14 +8,18 @@
 namespace camera_sdk {
 
 // Sends "stop" and takes the acquisition run out of the camera: the caller
-// finishes it (joins its thread) once it no longer holds the camera's calls,
+// ends the disarm with end_disarm once it no longer holds the camera's calls,
 // since a close waiting for those may be running on that very thread. No
 // lock of the camera is held while the camera answers, and it is disarmed
-// afterwards whatever it answered. Answers the status of "stop".
+// afterwards whatever it answered. Answers the status of "stop". Arms answer
+// 1004 until end_disarm, lest the stopped run's thread take a frame of theirs.
 int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run);
 
-// stop_acquisition, then the run finished (joined, or left to end by itself
-// when called from it).
+// Finishes the run stop_acquisition took out (joined, or left to end by
+// itself when called from it) and lets arms begin again.
+void end_disarm(Camera_instance& camera, const std::shared_ptr<Acquisition_run>& run);
+
+// stop_acquisition, then end_disarm.
 int disarm_camera(Camera_instance& camera);
 
 // For a camera already out of the registry: refuses new calls and arms on it,

@@ -151,7 +151,10 @@ private:
 // answered: a camera that did not may still run.
 int tell_stop(Camera_instance& camera, char* reply, int reply_size)
 {
-    int status = send_set_command_internal(camera.target(), "stop", reply, reply_size);
+    // The answer is kept before the next exchange may begin, so that stops on
+    // two threads leave the answer of the one the camera heard last.
+    std::lock_guard exchanging(camera.exchange);
+    int status = send_set_command_internal({camera.device, nullptr}, "stop", reply, reply_size);
     std::lock_guard lock(camera.control);
     camera.may_run = status != 0;
     return status;
@@ -280,18 +283,24 @@ int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& 
         run->request_stop();
     int status = tell_stop(camera, thread_error_block().response_buffer, response_buffer_size);
     std::lock_guard lock(camera.control);
-    --camera.disarming;
     // The device module takes no frame any more, whatever the camera answered.
     camera.armed = false;
     return status;
+}
+
+void end_disarm(Camera_instance& camera, const std::shared_ptr<Acquisition_run>& run)
+{
+    if (run)
+        run->finish();
+    std::lock_guard lock(camera.control);
+    --camera.disarming;
 }
 
 int disarm_camera(Camera_instance& camera)
 {
     std::shared_ptr<Acquisition_run> run;
     int status = stop_acquisition(camera, run);
-    if (run)
-        run->finish();
+    end_disarm(camera, run);
     return status;
 }
 
@@ -313,9 +322,13 @@ KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames)
 KX_CAMERA_API int kx_camera_disarm(void* camera)
 {
     std::shared_ptr<Acquisition_run> run;
-    int status = with_camera(camera, [&](Camera_instance& instance) { return stop_acquisition(instance, run); });
-    if (run)
-        run->finish();
+    std::shared_ptr<Camera_instance> disarmed;
+    int status = with_camera(camera, [&](Camera_instance& instance) {
+        disarmed = instance.shared_from_this();
+        return stop_acquisition(instance, run);
+    });
+    if (disarmed)
+        end_disarm(*disarmed, run);
     return status;
 }
 
