@@ -66,7 +66,7 @@ int create(const char* id, void** out)
         return KX_ERROR_MEMORY_DEALLOCATE;
     auto camera = std::make_unique<t_camera>();
     {
-        std::lock_guard lock(device_open_mutex());
+        auto hold = hold_device_path(path);
         camera->device = t->driver_device_create_path(path.c_str());
         if (!camera->device)
             return KX_ERROR_MEMORY_DEALLOCATE;

@@ -3,7 +3,7 @@
 // opaque device pointer the device manager keeps.
 // Thread-safe: data calls come from any application thread while the
 // acquisition thread reads the device and delivers into the slots; arming is
-// expected from one thread at a time (it is the only writer of the geometry).
+// expected from one thread at a time.
 #pragma once
 
 #include "camera_device/command_channel.h"
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct t_camera {
@@ -34,11 +35,9 @@ struct t_camera {
     std::atomic<int> poll_timeout_ms{100};
     std::atomic<bool> metadata{false};
     std::atomic<int> announced_frame_bytes{0};  // the caller's "dev_bytes_per_frame"
-    // Read from the camera at "arm".
-    int bit_depth = 0;
-    int width = 0;
-    int height = 0;
-    int frames = 0;
+    std::mutex announced_mutex;                 // guards announced_size
+    // The image size the caller's buffer was sized by ("dev_image_size"), for the next arm only.
+    std::optional<camera_device::Frame_geometry> announced_size;
 };
 
 namespace camera_device {

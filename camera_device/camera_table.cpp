@@ -18,18 +18,20 @@ struct Row {
     std::string path;
 };
 
-// Device interface paths name the same device in any letter case.
-bool same_path(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::toupper(x) == std::toupper(y);
-    });
-}
+bool same_path(const std::string& a, const std::string& b) { return path_key(a) == path_key(b); }
 
 std::mutex table_mutex;  // guards rows
 std::array<Row, 8> rows;
 
 }  // namespace
+
+std::string path_key(const std::string& path)
+{
+    std::string key = path;
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
 
 bool camera_table_store(const std::string& id, const std::string& path)
 {

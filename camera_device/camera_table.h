@@ -7,6 +7,10 @@
 
 namespace camera_device {
 
+// Device interface paths name the same device in any letter case: the one
+// spelling of a path that all its spellings share.
+std::string path_key(const std::string& path);
+
 // The id's row takes the path; else a free row takes both. False when full.
 bool camera_table_store(const std::string& id, const std::string& path);
 // The id stored for a path; empty when none.

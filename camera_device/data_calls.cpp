@@ -29,6 +29,17 @@ std::string_view value_text(const void* value, int size)
     return {text, strnlen(text, room(size))};
 }
 
+// A binary value for the module itself, 32-bit integers: kept, and never
+// overwritten by a reply. False when the caller gave fewer bytes.
+template <std::size_t count>
+bool binary_value(const void* value, int size, std::int32_t (&out)[count])
+{
+    if (!value || room(size) < sizeof out)
+        return false;
+    std::memcpy(out, value, sizeof out);
+    return true;
+}
+
 void write_slot(void* out, std::uint64_t slot) { std::memcpy(out, &slot, sizeof slot); }
 
 // A failed exchange is a failure: 14 when the camera has left, 13 otherwise.
@@ -115,17 +126,29 @@ int set_data(void* handle, const char* name, void* value, int size)
         camera->drain.close();
         return KX_OK;
     }
+    if (n == "retire") {
+        // The caller gives up the run of its last arm: nothing more is
+        // written into its buffer or taken from it (the camera is not told).
+        camera->slots.retire();
+        return KX_OK;
+    }
     if (n == "image_metadata") {
         camera->metadata = value_text(value, size) == "on";
         return KX_OK;
     }
     if (n == "dev_bytes_per_frame") {
-        // A binary value for the module itself: kept, and never overwritten by a reply.
-        std::int32_t bytes = 0;
-        if (!value || size < static_cast<int>(sizeof bytes))
+        std::int32_t bytes[1];
+        if (!binary_value(value, size, bytes))
             return KX_ERROR_SET_DATA;
-        std::memcpy(&bytes, value, sizeof bytes);
-        camera->announced_frame_bytes = bytes;
+        camera->announced_frame_bytes = bytes[0];
+        return KX_OK;
+    }
+    if (n == "dev_image_size") {
+        std::int32_t width_height[2];
+        if (!binary_value(value, size, width_height))
+            return KX_ERROR_SET_DATA;
+        std::lock_guard lock(camera->announced_mutex);
+        camera->announced_size = Frame_geometry{width_height[0], width_height[1]};
         return KX_OK;
     }
     std::size_t reply_size = std::min(room(size), set_reply_limit);

@@ -3,15 +3,17 @@
 // closes it again.
 #pragma once
 
-#include <mutex>
+#include "platform/key_locks.h"
+
 #include <string>
 
 namespace camera_device {
 
-// The transport opens a device exclusively: held while a device is opened to
-// ask its id (listing, arrival) or to become a camera, so that none of these
-// finds the device held by another.
-std::mutex& device_open_mutex();
+// The transport opens a device exclusively: a device opened to ask its id
+// (listing, arrival) or to become a camera is held by its path, so that none of
+// these finds it held by another. Devices of other paths go on meanwhile: a
+// camera that does not answer holds up no other.
+platform::Key_locks::Hold hold_device_path(const std::string& path);
 
 // Number of attached cameras; 0 without transport.
 int get_devices();

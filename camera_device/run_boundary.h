@@ -1,14 +1,16 @@
 // Which run a frame belongs to, told by its count, around an arm. The camera
-// counts each run's frames from 1 up, and a stopped run's frames still on their
-// way come before any of the next run's. So after an arm, until the new run's
-// first frame, a frame whose count is above the stopped run's last may be the
-// stopped run's (it is taken to be), and one whose count is not is the new
-// run's. A frame start whose count cannot be read, if the stopped run's, puts
-// that run's next counts one higher still, and so does a frame whose start was
-// not recognised. A stopped run none of whose counts was seen keeps the bound
-// of the runs before it (their frames, still on their way, come before its
-// own); without any, the counts tell nothing. Frames of a stopped run come
-// within stopped_run_limit of its stop: after that the counts are not asked.
+// counts each run's frames from 1 up, its 32-bit count going on from the top
+// to 0, and a stopped run's frames still on their way come before any of the
+// next run's. So after an arm, until the new run's first frame, a frame whose
+// count is above the stopped run's last seen, or 0, may be the stopped run's
+// (it is taken to be, and its count becomes that last one), and any other is
+// the new run's. A frame start whose count cannot be read, if the stopped
+// run's, puts that run's last count one higher still (from the top to 0), and
+// so does a frame whose start was not recognised. A stopped run none of whose
+// counts was seen keeps the bound of the runs before it (their frames, still
+// on their way, come before its own); without any, the counts tell nothing.
+// Frames of a stopped run come within stopped_run_limit of its stop: after
+// that the counts are not asked.
 // Not thread-safe: the frame slots hold it under their lock.
 #pragma once
 
@@ -41,8 +43,8 @@ public:
 private:
     bool asking(Clock::time_point when) const;
 
-    std::uint32_t last_ = 0;   // the highest count seen of the present run
-    std::uint32_t floor_ = 0;  // lowest count an earlier run's frame can have; 0: counts are not asked
+    std::optional<std::uint32_t> last_;   // the last count seen of the present run
+    std::optional<std::uint32_t> bound_;  // an earlier run's last count; none: counts are not asked
     Clock::time_point stopped_at_;
 };
 

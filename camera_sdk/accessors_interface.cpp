@@ -21,18 +21,7 @@ int get_is_option_supported(void* camera, int* supported)
 
 KX_CAMERA_API int kx_camera_get_usb_port_type(void* camera, int* usb_port_type)
 {
-    return with_camera(camera, [&](Camera_instance& instance) {
-        if (!usb_port_type)
-            return invalid_parameter();
-        std::string_view reply;
-        if (int status = get_reply(instance, "usb_speed", reply))
-            return status;
-        auto type = usb_port_type_of(reply);
-        if (!type)
-            return unsupported();
-        *usb_port_type = *type;
-        return 0;
-    });
+    return get_mapped(camera, "usb_speed", usb_port_type_of, usb_port_type);
 }
 
 KX_CAMERA_API int kx_camera_get_communication_interface(void* camera, int* communication_interface)

@@ -108,18 +108,7 @@ KX_CAMERA_API int kx_camera_get_is_led_supported([[maybe_unused]] void* camera, 
 
 KX_CAMERA_API int kx_camera_get_eep_status(void* camera, int* status)
 {
-    return with_camera(camera, [&](Camera_instance& instance) {
-        if (!status)
-            return invalid_parameter();
-        if (!instance.features.eep)
-            return unsupported();
-        std::string_view reply;
-        if (int result = get_reply(instance, "eep", reply))
-            return result;
-        if (auto known = eep_status_of(reply))
-            *status = *known;
-        return 0;
-    });
+    return get_mapped(camera, "eep", eep_status_of, status, &Feature_flags::eep);
 }
 
 KX_CAMERA_API int kx_camera_set_is_eep_enabled(void* camera, int enabled)

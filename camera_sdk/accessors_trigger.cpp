@@ -17,16 +17,19 @@ int get_trigger_words(Camera_instance& camera, std::vector<std::string_view>& wo
     return words.empty() ? unreadable_reply() : 0;
 }
 
-// The polarity the camera reports; a reply without a polarity word leaves it unknown.
+// The polarity the camera reports: none when the reply is the mode alone; a
+// polarity word other than "hi" and "lo", or more words, are unsupported.
 int get_polarity(Camera_instance& camera, std::optional<int>& polarity)
 {
     std::vector<std::string_view> words;
     if (int status = get_trigger_words(camera, words))
         return status;
     polarity.reset();
+    if (words.size() == 1)
+        return 0;
     if (words.size() == 2)
-        polarity = words[1] == "lo" ? 1 : 0;
-    return 0;
+        polarity = polarity_of(words[1]);
+    return polarity ? 0 : unsupported();
 }
 
 }  // namespace
@@ -50,8 +53,10 @@ KX_CAMERA_API int kx_camera_get_operation_mode(void* camera, int* mode)
         std::vector<std::string_view> words;
         if (int status = get_trigger_words(instance, words))
             return status;
-        if (auto known = operation_mode_of(words[0]))
-            *mode = *known;
+        auto known = operation_mode_of(words[0]);
+        if (!known)
+            return unsupported();
+        *mode = *known;
         return 0;
     });
 }
@@ -76,10 +81,12 @@ KX_CAMERA_API int kx_camera_get_trigger_polarity(void* camera, int* polarity)
         if (!polarity)
             return invalid_parameter();
         std::optional<int> known;
-        int status = get_polarity(instance, known);
-        if (status == 0 && known)
-            *polarity = *known;
-        return status;
+        if (int status = get_polarity(instance, known))
+            return status;
+        if (!known)
+            return unsupported();  // the mode has no trigger
+        *polarity = *known;
+        return 0;
     });
 }
 

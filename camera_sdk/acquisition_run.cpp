@@ -26,6 +26,7 @@ void Acquisition_run::start(std::shared_ptr<Camera_instance> camera, std::shared
     // callback is freed once the thread has left it. It runs inside the SDK,
     // which a close then unloads only after it has ended.
     thread_ = std::thread([camera = std::move(camera), self = std::move(self)] {
+        mark_sdk_thread();
         Sdk_call inside;
         self->announce_start();
         if (inside)

@@ -91,6 +91,15 @@ void keep_image_facts(Camera_instance& camera, const Image_facts& facts)
     }
 }
 
+// The device module cuts its slots by the image size the buffer was sized by:
+// it reads the camera's settings again just before arming the camera, and
+// refuses the arm when they cannot be read or the size is another.
+int announce_image_size(Camera_instance& camera, const Geometry& geometry)
+{
+    std::int32_t width_height[2] = {geometry.width, geometry.height};
+    return send_set_command_internal(camera.target(), "dev_image_size", width_height, sizeof width_height);
+}
+
 // Makes the camera's buffer `size` bytes; a buffer the device module may still
 // write into is kept until an arm has moved it to the new one.
 void provide_buffer(Camera_instance& camera, std::int32_t size)
@@ -105,7 +114,8 @@ void provide_buffer(Camera_instance& camera, std::int32_t size)
 }
 
 // Marks the camera arming from begin() to the end of its life; false from
-// begin() when the camera is closing (1003 then) or armed or arming already (1004).
+// begin() when the camera is closing (1003 then), or armed, arming or being
+// disarmed already (1004).
 class Arming {
 public:
     explicit Arming(Camera_instance& camera) : camera_(camera) {}
@@ -124,7 +134,7 @@ public:
         std::lock_guard lock(camera_.control);
         if (camera_.closing)
             return invalid_parameter();  // as any call that meets the close
-        if (camera_.armed || camera_.arming)
+        if (camera_.armed || camera_.arming || camera_.disarming)
             return invalid_operation();
         camera_.arming = began_ = true;
         camera_.disarmed_while_arming = false;
@@ -137,32 +147,78 @@ private:
     bool began_ = false;
 };
 
+// Tells the camera "stop" without the camera's control, and keeps whether it
+// answered: a camera that did not may still run.
+int tell_stop(Camera_instance& camera, char* reply, int reply_size)
+{
+    // The answer is kept before the next exchange may begin, so that stops on
+    // two threads leave the answer of the one the camera heard last.
+    std::lock_guard exchanging(camera.exchange);
+    int status = send_set_command_internal({camera.device, nullptr}, "stop", reply, reply_size);
+    std::lock_guard lock(camera.control);
+    camera.may_run = status != 0;
+    return status;
+}
+
+// A run starts on a camera known to be stopped: one whose last "stop" went
+// unanswered is told again, and the arm fails when it does not answer either.
+// A camera that dropped that reply answers the new "stop", but the device
+// module takes its answer for the reply still owed: "stop" is told once more
+// then, after the module has let the camera's late replies pass.
+int make_sure_stopped(Camera_instance& camera)
+{
+    {
+        std::lock_guard lock(camera.control);
+        if (!camera.may_run)
+            return 0;
+    }
+    char* reply = thread_error_block().response_buffer;
+    int status = tell_stop(camera, reply, response_buffer_size);
+    if (status == KX_ERROR_COMMUNICATION)
+        status = tell_stop(camera, reply, response_buffer_size);
+    return status;
+}
+
+// An arm that does not start leaves no run. The device module may have armed
+// its slots and the camera: the camera is told to stop and the slots are
+// retired before any of their frames can be taken (polls take none while the
+// arm is under way, and no acquisition thread was started).
+void leave_no_run(Camera_instance& camera)
+{
+    std::string error = thread_error_block().last_error_text;
+    char reply[128] = {};
+    tell_stop(camera, reply, sizeof reply);
+    if (auto set = main_api().kx_set_data)
+        set(camera.device, "retire", nullptr, 0);
+    set_last_error(error.c_str());
+}
+
 // The device module's answer to "arm", taken under the camera's control: a
-// disarm or close that came meanwhile leaves the camera disarmed.
+// disarm or close that came meanwhile leaves the camera disarmed, and no run.
 int finish_arm(Camera_instance& camera, int status)
 {
-    std::lock_guard lock(camera.control);
-    bool met = camera.closing || camera.disarmed_while_arming;
-    if (status == 0 && !met) {
-        camera.retired_buffers.clear();
-        camera.stop = false;
-        if (camera.callback) {
-            camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
-            camera.run->start(camera.shared_from_this(), camera.run);
-            double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
-            KX_TRACE("Arm to wait =  %f seconds", waited);
+    bool closing, met;
+    {
+        std::lock_guard lock(camera.control);
+        closing = camera.closing;
+        met = closing || camera.disarmed_while_arming;
+        if (status == 0 && !met) {
+            camera.retired_buffers.clear();
+            camera.stop = false;
+            if (camera.callback) {
+                camera.run = std::make_shared<Acquisition_run>(camera.callback, camera.callback_context);
+                camera.run->start(camera.shared_from_this(), camera.run);
+                double waited = (now_ns() - thread_error_block().arm_start_time_ns) / 1e9;
+                KX_TRACE("Arm to wait =  %f seconds", waited);
+            }
+            camera.armed = true;
+            return 0;
         }
-        camera.armed = true;
-        return 0;
     }
     if (status)
         KX_ERROR("Calling camera arm command failed with error %d", status);
-    // The device module may have started on the new slots: leave the camera stopped.
-    std::string error = thread_error_block().last_error_text;
-    char reply[128] = {};
-    send_set_command_internal(camera.target(), "stop", reply, sizeof reply);
-    set_last_error(error.c_str());
-    if (camera.closing)
+    leave_no_run(camera);
+    if (closing)
         return invalid_parameter();
     return met ? invalid_operation() : status;
 }
@@ -175,6 +231,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
         return status;
     // From here on polls take no frame: the module hands the slots out anew.
     std::unique_lock no_reads(camera.frames);
+    if (int status = make_sure_stopped(camera))
+        return status;
     Image_facts facts;
     if (int status = read_image_facts(camera, handle, overrides, facts))
         return status;
@@ -187,6 +245,8 @@ int arm(Camera_instance& camera, void* handle, int frames)
     }
     char metadata_on[256] = "on";
     if (int status = send_set_command_internal(camera.target(), "image_metadata", metadata_on, sizeof metadata_on))
+        return status;
+    if (int status = announce_image_size(camera, geometry))
         return status;
     KX_TRACE("arm: image_width %d = ", geometry.width);
     KX_TRACE("arm: image_height %d = ", geometry.height);
@@ -208,28 +268,39 @@ int arm(Camera_instance& camera, void* handle, int frames)
 
 int stop_acquisition(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
 {
-    std::lock_guard lock(camera.control);
-    if (camera.arming)
-        camera.disarmed_while_arming = true;
-    run = std::move(camera.run);
-    bool running = !camera.stop.exchange(true);
+    bool running;
+    {
+        std::lock_guard lock(camera.control);
+        if (camera.arming)
+            camera.disarmed_while_arming = true;
+        ++camera.disarming;
+        run = std::move(camera.run);
+        running = !camera.stop.exchange(true);
+    }
     if (running)
         KX_TRACE("Before 'stop' camera handle = %llx", log_address(camera.device));
     if (run)
         run->request_stop();
-    int status = send_set_command_internal(camera.target(), "stop", thread_error_block().response_buffer,
-                                           response_buffer_size);
-    if (status == 0)
-        camera.armed = false;
+    int status = tell_stop(camera, thread_error_block().response_buffer, response_buffer_size);
+    std::lock_guard lock(camera.control);
+    // The device module takes no frame any more, whatever the camera answered.
+    camera.armed = false;
     return status;
+}
+
+void end_disarm(Camera_instance& camera, const std::shared_ptr<Acquisition_run>& run)
+{
+    if (run)
+        run->finish();
+    std::lock_guard lock(camera.control);
+    --camera.disarming;
 }
 
 int disarm_camera(Camera_instance& camera)
 {
     std::shared_ptr<Acquisition_run> run;
     int status = stop_acquisition(camera, run);
-    if (run)
-        run->finish();
+    end_disarm(camera, run);
     return status;
 }
 
@@ -251,9 +322,13 @@ KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames)
 KX_CAMERA_API int kx_camera_disarm(void* camera)
 {
     std::shared_ptr<Acquisition_run> run;
-    int status = with_camera(camera, [&](Camera_instance& instance) { return stop_acquisition(instance, run); });
-    if (run)
-        run->finish();
+    std::shared_ptr<Camera_instance> disarmed;
+    int status = with_camera(camera, [&](Camera_instance& instance) {
+        disarmed = instance.shared_from_this();
+        return stop_acquisition(instance, run);
+    });
+    if (disarmed)
+        end_disarm(*disarmed, run);
     return status;
 }
 

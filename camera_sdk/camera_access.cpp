@@ -48,6 +48,25 @@ int set_values(void* handle, std::string_view word, std::vector<std::int64_t> va
     });
 }
 
+int get_mapped(void* handle, const char* command, std::optional<int> (*map)(std::string_view), int* out,
+               bool Feature_flags::*feature)
+{
+    return with_camera(handle, [&](Camera_instance& camera) {
+        if (!out)
+            return invalid_parameter();
+        if (feature && !(camera.features.*feature))
+            return unsupported();
+        std::string_view reply;
+        if (int status = get_reply(camera, command, reply))
+            return status;
+        auto value = map(reply);
+        if (!value)
+            return unsupported();
+        *out = *value;
+        return 0;
+    });
+}
+
 int copy_text(std::string_view text, char* buffer, int size)
 {
     auto room = static_cast<std::size_t>(size);

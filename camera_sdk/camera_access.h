@@ -125,6 +125,11 @@ int get_value_range(void* handle, const std::string& base, Number* min, Number* 
     return with_camera(handle, [&](Camera_instance& camera) { return get_range(camera, base, min, max); });
 }
 
+// A reply mapped to a number; a reply not in the map is unsupported (1002), the
+// output then untouched. With a feature, only on cameras that have it (else 1002).
+int get_mapped(void* handle, const char* command, std::optional<int> (*map)(std::string_view), int* out,
+               bool Feature_flags::*feature = nullptr);
+
 // A set command with integer values; values below `lowest` are refused with 1003.
 int set_values(void* handle, std::string_view word, std::vector<std::int64_t> values, std::int64_t lowest);
 

@@ -1,12 +1,14 @@
 // The camera behind an opened camera's handle.
 // Thread contract: every call on the camera runs inside `calls`, which a close
 // shuts and drains before the camera goes; `exchange` serialises command
-// exchanges; `control` guards the acquisition fields (armed, arming, closing,
-// buffers, callback, run, overrides, geometry) and is held neither while
-// joining the acquisition thread nor across an arm's wait in the device
-// module; `frames` keeps an arm from handing slots back while a poll reads
-// one (polls during an arm take no frame); the feature flags and command list
-// are written at open only; the frame rate and stop flag are atomic.
+// exchanges; `control` guards the acquisition fields (armed, arming,
+// disarming, closing, buffers, callback, run, overrides, geometry) and is
+// held across no command exchange, no wait in the device module and no join
+// of the acquisition thread, so that polls and callback changes never wait
+// for a camera slow to answer; `frames` keeps an arm from handing slots back
+// while a poll reads one (polls during an arm take no frame); the feature
+// flags and command list are written at open only; the frame rate and stop
+// flag are atomic.
 #pragma once
 
 #include <atomic>
@@ -53,6 +55,8 @@ struct Camera_instance : std::enable_shared_from_this<Camera_instance> {
     bool armed = false;
     bool arming = false;  // an arm is under way; control is not held while it waits
     bool disarmed_while_arming = false;  // a disarm came meanwhile: the arm ends disarmed
+    int disarming = 0;  // disarms sending "stop" now: no arm may begin, lest the stop end its run
+    bool may_run = false;  // the last "stop" was not answered with success: the camera may still run
     bool closing = false;  // a close began: no arm may start polls waiting again
     std::unique_ptr<std::uint8_t[]> buffer;
     std::int32_t buffer_size = 0;

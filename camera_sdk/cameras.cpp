@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "camera_sdk/acquisition.h"
+#include "camera_sdk/acquisition_run.h"
 #include "camera_sdk/camera_access.h"
 #include "camera_sdk/error_texts.h"
 #include "camera_sdk/log.h"
@@ -64,7 +65,7 @@ int get_commands_list(Camera_instance& camera)
 // the polls waiting for frames, whatever their time-out, and none waits
 // again. An arm under way may wait in the device module for the stopped
 // run's stream: the module ends that wait at once.
-void stop_for_close(Camera_instance& camera)
+void stop_for_close(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
 {
     bool armed, arming;
     {
@@ -74,7 +75,7 @@ void stop_for_close(Camera_instance& camera)
         armed = camera.armed || arming || !camera.stop;
     }
     if (armed)
-        disarm_camera(camera);
+        stop_acquisition(camera, run);
     auto closing = main_api().kx_set_data;
     if (arming && closing)
         closing(camera.device, "closing", nullptr, 0);
@@ -82,17 +83,26 @@ void stop_for_close(Camera_instance& camera)
 
 }  // namespace
 
-int close_camera(Camera_instance& camera)
+int close_camera(Camera_instance& camera, std::shared_ptr<Acquisition_run>& run)
 {
     KX_TRACE("Close camera handle %llx", log_address(camera.handle));
     camera.calls.close();
-    stop_for_close(camera);
+    stop_for_close(camera, run);
     camera.calls.wait_for_calls();
     int status = close_device(camera.device);
     if (status) {
         KX_ERROR("Closing camera handle %llx failed with error %d", log_address(camera.handle), status);
         fail(status);
     }
+    return status;
+}
+
+int close_camera(Camera_instance& camera)
+{
+    std::shared_ptr<Acquisition_run> run;
+    int status = close_camera(camera, run);
+    if (run)
+        run->finish();
     return status;
 }
 
@@ -166,9 +176,12 @@ int open_camera(const char* serial_number, void** camera)
         return unsupported();
     auto open = main_api().kx_open_device;
     Device_handle* device = nullptr;
-    std::unique_lock lock(device_open_mutex());
-    int status = open ? open(camera_module_name, device_id->c_str(), &device) : KX_ERROR_MEMORY_DEALLOCATE;
-    lock.unlock();
+    int status = KX_ERROR_MEMORY_DEALLOCATE;
+    {
+        auto hold = hold_device(*device_id);
+        if (open)
+            status = open(camera_module_name, device_id->c_str(), &device);
+    }
     if (status) {
         KX_ERROR("Calling open_device command failed with error %d", status);
         return fail(status);
@@ -209,12 +222,16 @@ KX_CAMERA_API int kx_camera_open_camera(const char* serial_number, void** camera
 
 KX_CAMERA_API int kx_camera_close_camera(void* camera)
 {
-    return in_sdk(KX_CAMERA_INVALID_PARAMETER, [&] {
+    std::shared_ptr<Acquisition_run> run;
+    int status = in_sdk(KX_CAMERA_INVALID_PARAMETER, [&] {
         auto instance = unregister_camera(camera);
         if (!instance)
             return invalid_parameter();
         reset_thread_error_block();
-        return close_camera(*instance);
+        return close_camera(*instance, run);
     });
+    if (run)
+        run->finish();
+    return status;
 }
 

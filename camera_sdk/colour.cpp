@@ -8,26 +8,6 @@ using namespace camera_sdk;
 
 namespace {
 
-// A reply word mapped to a number; a word not in the map is unsupported.
-int get_mapped(void* camera, const char* command, std::optional<int> (*map)(std::string_view), int* out,
-               bool Feature_flags::*feature = nullptr)
-{
-    return with_camera(camera, [&](Camera_instance& instance) {
-        if (!out)
-            return invalid_parameter();
-        if (feature && !(instance.features.*feature))
-            return unsupported();
-        std::string_view reply;
-        if (int status = get_reply(instance, command, reply))
-            return status;
-        auto value = map(reply);
-        if (!value)
-            return unsupported();
-        *out = *value;
-        return 0;
-    });
-}
-
 int get_matrix(void* camera, const char* command, float* matrix)
 {
     return with_camera(camera, [&](Camera_instance& instance) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "camera_sdk/camera_access.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr int reply_size = 1024;
 
 // Each start begins a run of its own, and a thread listens only while its run
-// is the current one: a thread a close had to leave running (it was the
-// closing thread) never listens beside the thread of a later start.
+// is the current one: a thread a stop left to end by itself (the stop was made
+// on a thread of the SDK) never listens beside the thread of a later start.
 // Thread contract: `control` serialises start and stop (the thread object,
 // `startable` and `last_run`); `callbacks` guards the callback pointers and
 // contexts; `current_run` (0: none) is read and ended by the threads too.
@@ -39,10 +40,12 @@ struct Hotplug {
     void* disconnect_context = nullptr;
 };
 
+// Never destroyed: a thread left to end by itself may still use it while the
+// process exits.
 Hotplug& hotplug()
 {
-    static Hotplug state;
-    return state;
+    static auto* state = new Hotplug;
+    return *state;
 }
 
 // A camera that cannot be read now (this process may have it open already)
@@ -60,32 +63,49 @@ std::string arriving_serial_number(const std::string& device_id, std::string& sp
     return serial_number;
 }
 
-void report_arrival(Hotplug& state, const std::string& device_id)
+using Clock = std::chrono::steady_clock;
+
+// What a callback is told of one event.
+struct Report {
+    bool arrival = false;
+    std::string serial_number;
+    int port_type = KX_CAMERA_USB_UNKNOWN;
+    Clock::time_point heard;
+};
+
+void read_arrival(const std::string& device_id, Report& report)
 {
     KX_TRACE("Camera Connect with device ID %s", device_id.c_str());
     std::string speed;
-    std::string serial_number = arriving_serial_number(device_id, speed);
+    report.arrival = true;
+    report.serial_number = arriving_serial_number(device_id, speed);
     KX_TRACE("Camera Connect with usb speed %s", speed.c_str());
-    int port_type = usb_port_type(speed);
-    KX_TRACE("Camera Connect with usb speed enum %d", port_type);
-    std::unique_lock lock(state.callbacks);
-    auto callback = state.connect;
-    auto context = state.connect_context;
-    lock.unlock();
-    if (callback)
-        callback(serial_number.c_str(), port_type, context);
+    report.port_type = usb_port_type(speed);
+    KX_TRACE("Camera Connect with usb speed enum %d", report.port_type);
 }
 
-void report_removal(Hotplug& state, const std::string& device_id)
+void read_removal(const std::string& device_id, Report& report)
 {
     KX_TRACE("Camera Disonnect");
-    std::string serial_number = serial_number_of(device_id);
+    report.serial_number = serial_number_of(device_id);
+}
+
+void deliver(Hotplug& state, const Report& report)
+{
     std::unique_lock lock(state.callbacks);
-    auto callback = state.disconnect;
-    auto context = state.disconnect_context;
-    lock.unlock();
-    if (callback)
-        callback(serial_number.c_str(), context);
+    if (report.arrival) {
+        auto callback = state.connect;
+        auto context = state.connect_context;
+        lock.unlock();
+        if (callback)
+            callback(report.serial_number.c_str(), report.port_type, context);
+    } else {
+        auto callback = state.disconnect;
+        auto context = state.disconnect_context;
+        lock.unlock();
+        if (callback)
+            callback(report.serial_number.c_str(), context);
+    }
 }
 
 // Ends the run unless a stop or a later start has already replaced it.
@@ -94,48 +114,77 @@ void end_run(Hotplug& state, std::uint64_t run)
     state.current_run.compare_exchange_strong(run, 0);
 }
 
-// Runs inside the SDK: a close made on another thread unloads nothing before
-// the loop has ended, and one made from a callback here ends the run, so the
-// loop calls the module no more.
+enum class Heard { event, nothing, end };
+
+// Waits in the device module for the next event and reads what its callback is told.
+Heard listen(Hotplug& state, std::uint64_t run, Report& report)
+{
+    KX_INFO(" Listening for connects and disconnects");
+    char reply[reply_size] = {};
+    auto wait = main_api().kx_device_module_get_data;
+    int status = wait ? wait(camera_module_name, "connect_disconnect", reply, reply_size - 1)
+                      : KX_ERROR_MEMORY_DEALLOCATE;
+    if (status) {
+        KX_ERROR("ORU_MID_GRADE_CAMERA_DEVICE module connect_disconnect command failed with error %d", status);
+        end_run(state, run);
+        return Heard::end;
+    }
+    if (state.current_run != run) {
+        KX_INFO("Breaking out of connect_disconnect loop");
+        return Heard::end;
+    }
+    if (!reply[0])
+        return Heard::nothing;  // released without an event
+    auto event = parse_connect_disconnect_reply(reply);
+    report.heard = Clock::now();
+    if (event.kind == 1)
+        read_arrival(event.device_id, report);
+    else
+        read_removal(event.device_id, report);
+    return Heard::event;
+}
+
+// Listens inside the SDK, so that a close made on another thread unloads
+// nothing under it, and calls the callbacks outside: a callback's disarm waits
+// for an acquisition thread whose own callback may be closing the SDK, which
+// waits for the calls inside. Back from a callback, a thread whose run a stop
+// or a close ended meanwhile leaves.
 void camera_connect_disconnect_loop(Hotplug& state, std::uint64_t run)
 {
-    Sdk_call inside;
-    auto listening = [&] { return state.current_run == run; };
-    while (inside && listening()) {
-        KX_INFO(" Listening for connects and disconnects");
-        char reply[reply_size] = {};
-        auto wait = main_api().kx_device_module_get_data;
-        int status = wait ? wait(camera_module_name, "connect_disconnect", reply, reply_size - 1)
-                          : KX_ERROR_MEMORY_DEALLOCATE;
-        if (status) {
-            KX_ERROR("ORU_MID_GRADE_CAMERA_DEVICE module connect_disconnect command failed with error %d", status);
-            end_run(state, run);
-            break;
+    mark_sdk_thread();
+    std::optional<Clock::time_point> delivered;  // when the event last delivered was heard
+    for (;;) {
+        Report report;
+        {
+            Sdk_call inside;
+            if (inside && delivered) {
+                std::chrono::duration<double> elapsed = Clock::now() - *delivered;
+                KX_INFO("Bottom  of connect_disconnect loop time elapsed = %f", elapsed.count());
+            }
+            delivered.reset();
+            Heard heard = inside && state.current_run == run ? listen(state, run, report) : Heard::end;
+            if (heard == Heard::end) {
+                if (inside)
+                    KX_INFO("Leaving  connect_disconnect thread function");
+                return;
+            }
+            if (heard == Heard::nothing)
+                continue;
         }
-        if (!listening()) {
-            KX_INFO("Breaking out of connect_disconnect loop");
-            break;
-        }
-        if (!reply[0])
-            continue;  // released without an event
-        auto event = parse_connect_disconnect_reply(reply);
-        auto start = std::chrono::steady_clock::now();
-        if (event.kind == 1)
-            report_arrival(state, event.device_id);
-        else
-            report_removal(state, event.device_id);
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        KX_INFO("Bottom  of connect_disconnect loop time elapsed = %f", elapsed.count());
+        deliver(state, report);
+        delivered = report.heard;
     }
-    KX_INFO("Leaving  connect_disconnect thread function");
 }
 
 // Joins a thread that is no longer asked to run (it ended, or was released).
+// A thread of the SDK leaves it to end by itself instead: its callback may be
+// waiting for the calling thread (a disarm joining the acquisition thread that
+// closes or opens the SDK).
 void join_ended_thread(std::thread& thread)
 {
     if (!thread.joinable())
         return;
-    if (thread.get_id() == std::this_thread::get_id())
+    if (on_sdk_thread())
         thread.detach();
     else
         thread.join();

@@ -21,6 +21,7 @@ std::optional<int> index_of(std::string_view reply, const std::string_view (&wor
 }
 
 const std::string_view operation_modes[] = {"none", "std", "bulb"};
+const std::string_view polarities[] = {"hi", "lo"};
 const std::string_view eep_states[] = {"off", "on active", "on inactive", "on bulb"};
 const std::string_view usb_speeds[] = {"USB 1.0", "USB 2.0", "USB 3.0"};
 const std::string_view polar_phases[] = {"0", "45", "90", "135"};
@@ -44,7 +45,9 @@ std::string_view operation_mode_word(int mode)
     return operation_modes[mode == 0 ? 0 : mode == 1 ? 1 : 2];
 }
 
-std::string_view polarity_word(int polarity) { return polarity == 0 ? "hi" : "lo"; }
+std::string_view polarity_word(int polarity) { return polarities[polarity == 0 ? 0 : 1]; }
+
+std::optional<int> polarity_of(std::string_view word) { return index_of(word, polarities); }
 
 std::optional<int> eep_status_of(std::string_view reply) { return index_of(reply, eep_states); }
 

@@ -14,6 +14,8 @@ std::optional<int> operation_mode_of(std::string_view word);
 std::string_view operation_mode_word(int mode);
 // Polarity 0 "hi", any other "lo".
 std::string_view polarity_word(int polarity);
+// "hi" 0, "lo" 1.
+std::optional<int> polarity_of(std::string_view word);
 
 // "off" 0, "on active" 1, "on inactive" 2, "on bulb" 3.
 std::optional<int> eep_status_of(std::string_view reply);

@@ -20,6 +20,8 @@ platform::Call_gate& sdk_gate()
 // the thread that calls it.
 thread_local int calls_held = 0;
 
+thread_local bool sdk_thread = false;
+
 std::mutex& close_turns()
 {
     static std::mutex* turns = new std::mutex;
@@ -42,9 +44,13 @@ Sdk_call::~Sdk_call()
     sdk_gate().leave();
 }
 
+void mark_sdk_thread() { sdk_thread = true; }
+
+bool on_sdk_thread() { return sdk_thread; }
+
 Sdk_close_turn::Sdk_close_turn() : taken_(true)
 {
-    if (calls_held > 0)
+    if (sdk_thread)
         taken_ = close_turns().try_lock();
     else
         close_turns().lock();

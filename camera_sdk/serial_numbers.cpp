@@ -99,10 +99,11 @@ std::vector<std::string> extract_device_ids(std::string_view list, std::string_v
     return ids;
 }
 
-std::mutex& device_open_mutex()
+platform::Key_locks::Hold hold_device(const std::string& device_id)
 {
-    static std::mutex mutex;
-    return mutex;
+    // Never destroyed: a hot-plug thread left to end by itself may still probe while the process exits.
+    static auto* devices = new platform::Key_locks;
+    return platform::Key_locks::Hold(*devices, device_id);
 }
 
 int read_serial_number_and_usb_speed(const std::string& device_id, std::string& serial_number,
@@ -110,7 +111,7 @@ int read_serial_number_and_usb_speed(const std::string& device_id, std::string& 
 {
     KX_TRACE("open device with deviceId: %s", device_id.c_str());
     // A device opens once at a time: discovery and the hot-plug thread may probe the same one.
-    std::lock_guard lock(device_open_mutex());
+    auto hold = hold_device(device_id);
     auto open = main_api().kx_open_device;
     Device_handle* device = nullptr;
     int status = open ? open(camera_module_name, device_id.c_str(), &device) : KX_ERROR_MEMORY_DEALLOCATE;

@@ -3,12 +3,12 @@
 // Thread-safe.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kexon_unified_sdk_main.h"
+#include "platform/key_locks.h"
 
 namespace camera_sdk {
 
@@ -26,8 +26,9 @@ std::vector<std::string> extract_device_ids(std::string_view list, std::string_v
 // Closes a device opened through the device manager: its status (1 without the entry point).
 int close_device(Device_handle* device);
 
-// Held while a device is opened, so that a probe and an open never meet on one device.
-std::mutex& device_open_mutex();
+// Held while a device is opened (and, by a probe, until it is closed again), so
+// that a probe and an open never meet on one device; other devices go on meanwhile.
+platform::Key_locks::Hold hold_device(const std::string& device_id);
 
 // Opens the device, reads "sernum" (and "usb_speed" when asked), closes it.
 // An empty serial number is replaced by the device id; one that could not be

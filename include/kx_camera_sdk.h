@@ -44,7 +44,22 @@
  * command and its reply at a time, so each call gets the reply to its own
  * command; a call that sends two commands (kx_camera_set_name, the trigger
  * setters, the range getters) may interleave with another thread's command
- * on the same camera. The last-error text is per thread.
+ * on the same camera. The last-error text is per thread. A camera that does
+ * not answer holds up, each for its time-outs, the calls on it and the
+ * discovery or arrival that asks it, but no call on another camera, opens and
+ * closes included.
+ * A call made from a callback never waits for a thread that may be waiting
+ * for it: threads wait for one another in one order only, the application's
+ * threads for the SDK's, the hot-plug thread (a disarm or close made from a
+ * hot-plug callback) for the acquisition threads, and an acquisition thread
+ * (a frame callback's disarm or close of another camera) for another only
+ * outside that one's callback, frame callbacks running one at a time. So a
+ * disarm or close made from a hot-plug callback waits for the camera's frame
+ * callback to return, as from any thread, while kx_camera_open_sdk and
+ * kx_camera_close_sdk made from any callback stop the hot-plug thread without
+ * waiting for it: a hot-plug callback under way may still run after they
+ * return (after a close its calls answer as on a closed SDK). A callback that
+ * waits for another callback, or for a thread waiting for one, waits for ever.
  *
  * Units. Times are in microseconds (exposure, frame time, sensor readout
  * time) unless a name says milliseconds; gain is in the camera's gain steps
@@ -167,7 +182,8 @@ enum kx_camera_metadata_tag {
  * only when set again after the open, and a second kx_camera_open_sdk stops
  * the listening thread until a callback is set again. Clearing one callback
  * (null) leaves the other and the thread as they are. A callback may call any
- * function of this API, kx_camera_open_camera and kx_camera_close_sdk included.
+ * function of this API, kx_camera_open_camera and kx_camera_close_sdk included
+ * (what such calls wait for: see Threads at the top).
  * serial_number is valid until the callback returns; a camera without one is
  * named by its device id. An arrival that cannot read the camera (this
  * process opened it before the arrival was reported) names it by the serial
@@ -187,8 +203,9 @@ typedef void (*kx_camera_disconnect_callback)(const char* serial_number, void* c
  * the SDK when every slot was still in use); metadata: the frame's tag block
  * (KX_CAMERA_METADATA_*) of metadata_size bytes. The pointers are valid until
  * the callback returns. The callback may call any function of this API,
- * disarm, close and kx_camera_close_sdk included. A callback slower than the
- * frames loses the frames beyond the armed number of slots. */
+ * disarm, close and kx_camera_close_sdk included (what such calls wait for:
+ * see Threads at the top). A callback slower than the frames loses the frames
+ * beyond the armed number of slots. */
 typedef void (*kx_camera_frame_available_callback)(void* camera, unsigned short* image, int frame_count,
                                                    unsigned char* metadata, int metadata_size, void* context);
 
@@ -196,7 +213,8 @@ typedef void (*kx_camera_frame_available_callback)(void* camera, unsigned short*
 /* Binds the SDK's libraries and opens the device layers: 0, or 1 for any
  * failure (the last error names it, e.g. "error - Failed to open module" when
  * a library is missing). A second open while open keeps the binding, stops the
- * hot-plug listening thread (see the hot-plug callbacks) and opens again. */
+ * hot-plug listening thread (see the hot-plug callbacks; made from a callback,
+ * without waiting for a hot-plug callback under way) and opens again. */
 KX_CAMERA_API int kx_camera_open_sdk(void);
 /* Stops the hot-plug thread, disarms and closes every camera still open (polls
  * waiting on them end at once), waits for the calls other threads are making,
@@ -205,7 +223,8 @@ KX_CAMERA_API int kx_camera_open_sdk(void);
  * one at a time: a close made while another thread closes waits for that
  * close to end, then answers as a close of a closed SDK (0). A close made from
  * a callback while another thread closes answers 0 at once and leaves the
- * closing to that thread (which waits for the callback to return). */
+ * closing to that thread (which waits for the callback to return); one made
+ * from a callback otherwise does not wait for a hot-plug callback under way. */
 KX_CAMERA_API int kx_camera_close_sdk(void);
 /* The calling thread's last error text: "" before its first call, "no error"
  * after a success; valid until the thread's next call into the API. */
@@ -245,15 +264,28 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * each (the image size read from the camera now, or the overrides), turns the
  * tag block on and arms the camera: 0; 1003 (frames < 1, or more than
  * 2^31 - 1 bytes in all, or a close of the camera has begun, before or
- * during the arm); 1004 (armed already, another thread's arm is under way, or
- * a disarm on another thread came during the arm: the camera stays
- * disarmed); 14 when the camera has left the bus (no run is left behind: polls
- * answer 14 too); 1005 or a device-layer status when the camera refuses (it
- * stays disarmed). A software-triggered camera starts its frames at once; the
- * others wait for their trigger. Frames reach the frame-available callback
- * when one is set, else they wait for kx_camera_get_pending_frame_or_null;
- * frames that find every slot in use, or that arrive damaged or cut short, are
- * lost (the frame count shows the gap).
+ * during the arm); 1004 (armed already, another thread's arm or disarm is
+ * under way, or a disarm on another thread came during the arm: the camera
+ * stays disarmed); 14 when the camera has left the bus (polls answer 14 too);
+ * 1005 or a device-layer status when the camera refuses (it stays disarmed).
+ * The slots are sized by the image size read at the arm's start; the
+ * camera's settings are read again just before the camera is armed, and the
+ * arm fails when one of them cannot be read (1005 for an error text of the
+ * camera, 6 for another reply that is no number, 13 for none) or the image
+ * size is another by then (7: a call on another thread changed the region or
+ * binning meanwhile). An arm that answers anything but 0 leaves no run
+ * behind: no frame of it is delivered, by poll or callback (once the camera
+ * may have been armed, the arm tells it "stop" and gives its frame slots up
+ * before it returns). When the camera left the last "stop" unanswered (or
+ * answered it with an error), it may still be running: an arm tells it
+ * "stop" again first, and answers that status when it fails again (a
+ * "stop" that fails with 13 is told once more: when the camera dropped its
+ * last reply, its answer to the first is taken for that one). A
+ * software-triggered camera starts its frames at once; the others wait for
+ * their trigger. Frames reach the
+ * frame-available callback when one is set, else they wait for
+ * kx_camera_get_pending_frame_or_null; frames that find every slot in use, or
+ * that arrive damaged or cut short, are lost (the frame count shows the gap).
  * Frames of a run that a disarm ended, still on their way, are not delivered
  * after the next arm, told apart in two ways. An arm after a disarm first
  * waits until the camera's stream has been quiet for 100 ms while the SDK was
@@ -263,18 +295,25 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
  * status). And until the new run's first frame, a frame that comes within 5 s
  * of the disarm with an FCNT above the last one seen of the stopped run (of
  * the last run before it that showed one, when no FCNT of the stopped run was
- * seen) is taken for a stopped run's and not delivered (the camera counts
- * each run from 1; a frame whose count cannot be read, or whose first unit
- * cannot be told for a frame start, puts that bound one higher). So every
+ * seen), or with FCNT 0, is taken for a stopped run's and not delivered, and
+ * its FCNT becomes that last one (the camera counts each run from 1, its
+ * 32-bit FCNT going on from 4294967295 to 0; a frame whose count cannot be
+ * read, or whose first unit cannot be told for a frame start, puts that last
+ * one one higher, 4294967295 to 0). So every
  * frame delivered after an arm is of the new run, its first one FCNT 1 unless
- * that one was lost, but for three cases the counts cannot tell:
+ * that one was lost, but for four cases the counts cannot tell:
  *   - a run no FCNT of which reached the SDK before the next arm, whose
  *     frames come after it with silences longer than 100 ms: they are
  *     delivered as the new run's, and the counts show it as a restart (the
  *     stopped run's FCNT from its first frames on, then FCNT 1 of the new one);
- *   - a new run whose frames up to that bound are all lost before their first
- *     unit reaches the SDK: its frames until 5 s after the disarm are taken
- *     for a stopped run's and lost (the first FCNT delivered shows the gap);
+ *   - a new run whose frames up to that last FCNT are all lost before their
+ *     first unit reaches the SDK: its frames until 5 s after the disarm are
+ *     taken for a stopped run's and lost (the first FCNT delivered shows the
+ *     gap);
+ *   - a stopped run whose last frame to reach the SDK has FCNT 0 (its count
+ *     has just gone round): the new run's FCNT 1, 2, ... go on from it as the
+ *     stopped run's would, and its frames until 5 s after the disarm are taken
+ *     for a stopped run's and lost;
  *   - frames of a stopped run that reach the SDK more than 5 s after the
  *     disarm, before the new run's first, are delivered as the new run's
  *     (their FCNT goes on from the stopped run's last one).
@@ -285,12 +324,18 @@ KX_CAMERA_API int kx_camera_set_camera_disconnect_callback(kx_camera_disconnect_
 KX_CAMERA_API int kx_camera_arm(void* camera, int number_of_frames);
 /* Stops the camera and the acquisition; once it returns no callback of the
  * camera runs (a callback disarming its own camera excepted, which ends after
- * it returns): 0, 1003, or the status of the camera's "stop". Disarming a
- * disarmed camera sends "stop" again. */
+ * it returns): 0, 1003, or the status of the camera's "stop". Whatever it
+ * answers the camera is disarmed afterwards: no frame is taken for it any
+ * more and kx_camera_get_is_armed answers 0 (when "stop" failed the camera
+ * itself may still run; the next arm sees to it). Disarming a disarmed camera
+ * sends "stop" again. While a disarm waits for the camera's answer, the
+ * camera's calls that send no command go on: polls, kx_camera_get_is_armed
+ * and callback changes (1004 while it was armed) answer at once. */
 KX_CAMERA_API int kx_camera_disarm(void* camera);
 /* Starts the next frames of a software-triggered camera ("start"): 0, 1003, 1005 or a device-layer status. */
 KX_CAMERA_API int kx_camera_issue_software_trigger(void* camera);
-/* 1 while armed, else 0. */
+/* 1 from an arm that answered 0 until the next disarm returns (whatever it
+ * answers), else 0. */
 KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 /* Polls for the next frame, waiting up to the poll time-out: 0 with the frame,
  * or 0 with a null image, null metadata and 0 count and size when none came
@@ -307,7 +352,8 @@ KX_CAMERA_API int kx_camera_get_is_armed(void* camera, int* is_armed);
 KX_CAMERA_API int kx_camera_get_pending_frame_or_null(void* camera, unsigned short** image, int* frame_count,
                                                       unsigned char** metadata, int* metadata_size);
 /* Sets or (null) clears the frame-available callback and its context; only
- * while disarmed and no arm is under way (else 1004, the old callback stays). */
+ * while disarmed and no arm is under way (else 1004, the old callback stays;
+ * a camera being disarmed is armed until the disarm returns). */
 KX_CAMERA_API int kx_camera_set_frame_available_callback(void* camera, kx_camera_frame_available_callback callback,
                                                          void* context);
 KX_CAMERA_API int kx_camera_get_frame_available_callback(void* camera, kx_camera_frame_available_callback* callback);
@@ -395,11 +441,16 @@ KX_CAMERA_API int kx_camera_set_frames_per_trigger_zero_for_unlimited(void* came
 KX_CAMERA_API int kx_camera_get_frames_per_trigger_range(void* camera, unsigned int* min, unsigned int* max);
 /* A fixed answer: writes 0 (not supported) for every mode, sends nothing. */
 KX_CAMERA_API int kx_camera_get_is_operation_mode_supported(void* camera, int mode, int* supported);
-/* A kx_camera_operation_mode; set: any value other than 0 and 1 selects BULB,
- * and the trigger polarity stays as it is. */
+/* A kx_camera_operation_mode. Get: 1002 for a mode the camera names that has
+ * no value here. Set: any value other than 0 and 1 selects BULB, and the
+ * trigger polarity stays as it is (ACTIVE_HIGH when the camera reports none;
+ * 1002 when it reports one that has no value here). */
 KX_CAMERA_API int kx_camera_get_operation_mode(void* camera, int* mode);
 KX_CAMERA_API int kx_camera_set_operation_mode(void* camera, int mode);
-/* A kx_camera_trigger_polarity; set: any value other than 0 selects ACTIVE_LOW. */
+/* A kx_camera_trigger_polarity. Get: 1002 when the camera reports none (its
+ * mode waits for no trigger) or one that has no value here. Set: any value
+ * other than 0 selects ACTIVE_LOW (1002 when the camera reports a polarity
+ * that has no value here). */
 KX_CAMERA_API int kx_camera_get_trigger_polarity(void* camera, int* polarity);
 KX_CAMERA_API int kx_camera_set_trigger_polarity(void* camera, int polarity);
 
@@ -420,8 +471,9 @@ KX_CAMERA_API int kx_camera_set_is_led_on(void* camera, int is_on);
  * camera argument (it answers 1 for any handle, even null). */
 KX_CAMERA_API int kx_camera_is_led_supported(void* camera, int* supported);
 KX_CAMERA_API int kx_camera_get_is_led_supported(void* camera, int* supported);
-/* EEP, with the "eep" feature only (else 1002): a kx_camera_eep_status; set:
- * non-zero turns it on. */
+/* EEP, with the "eep" feature only (else 1002): a kx_camera_eep_status (get:
+ * 1002 for a state the camera names that has no value here); set: non-zero
+ * turns it on. */
 KX_CAMERA_API int kx_camera_get_eep_status(void* camera, int* status);
 KX_CAMERA_API int kx_camera_set_is_eep_enabled(void* camera, int enabled);
 KX_CAMERA_API int kx_camera_get_is_eep_supported(void* camera, int* supported);

@@ -139,7 +139,6 @@ Device_module* Device_manager::find(const char* module_name)
 int Device_manager::open_device(const char* module_name, const char* device_id, Device_handle** handle)
 {
     binding_.trace(source, __LINE__, "Device_manager::open_device", "in Device_manager::open_device!");
-    std::lock_guard lock(devices_);
     Device_module* module = find(module_name);
     if (!module || !device_id)
         return KX_ERROR_OPEN_DEVICE;
@@ -158,7 +157,6 @@ int Device_manager::open_device(const char* module_name, const char* device_id, 
 
 int Device_manager::close_device(Device_handle* handle)
 {
-    std::lock_guard lock(devices_);
     return close(handle) ? KX_OK : KX_ERROR_CLOSE_DEVICE;
 }
 
@@ -186,23 +184,20 @@ int Device_manager::set_data(Device_handle* handle, const char* name, void* valu
 int Device_manager::get_device_ids(char* buffer, int size)
 {
     Kernel_string list{Kernel_allocator<char>(binding_)};
-    {
-        std::lock_guard lock(devices_);
-        Kernel_string ids(device_ids_room, '\0', Kernel_allocator<char>(binding_));
-        for (Device_module& module : modules_) {
-            std::fill(ids.begin(), ids.end(), '\0');
-            int status = module.get_device_ids(ids.data(), device_ids_room);
-            if (status != KX_OK) {
-                binding_.error(source, __LINE__, "Device_manager::get_device_ids",
-                               "Failed to get the device ids of module %s (%d)", module.name().c_str(), status);
-                copy_terminated("", buffer, size);
-                return KX_ERROR_GET_DATA;
-            }
-            list += module.name();
-            list += ':';
-            list.append(ids.begin(), std::find(ids.begin(), ids.end(), '\0'));  // bounded: the module may fill it all
-            list += '.';
+    Kernel_string ids(device_ids_room, '\0', Kernel_allocator<char>(binding_));
+    for (Device_module& module : modules_) {
+        std::fill(ids.begin(), ids.end(), '\0');
+        int status = module.get_device_ids(ids.data(), device_ids_room);
+        if (status != KX_OK) {
+            binding_.error(source, __LINE__, "Device_manager::get_device_ids",
+                           "Failed to get the device ids of module %s (%d)", module.name().c_str(), status);
+            copy_terminated("", buffer, size);
+            return KX_ERROR_GET_DATA;
         }
+        list += module.name();
+        list += ':';
+        list.append(ids.begin(), std::find(ids.begin(), ids.end(), '\0'));  // bounded: the module may fill it all
+        list += '.';
     }
     return copy_terminated(list, buffer, size) ? KX_OK : KX_ERROR_INITIALIZATION;
 }

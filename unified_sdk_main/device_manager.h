@@ -7,15 +7,15 @@
 
 #include <functional>
 #include <list>
-#include <mutex>
 
 namespace kx {
 
 // Thread contract: built and destroyed by kx_open_sdk / kx_close_sdk, never
 // while other calls run; the module list is fixed once discovery ends. Device
-// open, close and listing are serialised by one mutex (listing opens devices
-// in the modules); data calls go to the modules without it, on open handles
-// only, and a close waits for those inside the device.
+// open, close, listing and data calls go to the modules without a lock of the
+// manager's, each module ordering its own (a device that does not answer holds
+// up no call on another); data calls reach open handles only, and a close
+// waits for those inside the device.
 class Device_manager {
 public:
     explicit Device_manager(const Kernel_binding& binding);
@@ -50,7 +50,6 @@ private:
     std::list<Device_module, Kernel_allocator<Device_module>> modules_;
     Kernel_string module_names_;
     bool failed_ = false;
-    std::mutex devices_;
     Open_devices open_devices_;
 };
 

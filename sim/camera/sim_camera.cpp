@@ -105,7 +105,7 @@ std::string Sim_camera::answer(const Command_text& command) {
         armed_ = true;
         const Frame_shape shape = parameters_.frame_shape();
         if (!pixels_ || !(pixels_->shape() == shape)) pixels_ = std::make_shared<const Pixel_words>(shape);
-        frame_count_ = 0;
+        frame_count_ = std::exchange(first_count_at_next_arm_, std::nullopt).value_or(1) - 1;
         buffered_.clear();
         if (!parameters_.triggered()) start_burst();
     } else if (command.word == "start") {
@@ -251,6 +251,10 @@ void Sim_camera::ignore_command(const std::string& word, int times) {
     add_fault({word, Fault_kind::ignored, {}, times});
 }
 
+void Sim_camera::pass_command(const std::string& word, int times) {
+    add_fault({word, Fault_kind::passed, {}, times});
+}
+
 void Sim_camera::send_withheld_replies() {
     std::vector<std::vector<std::uint8_t>> replies;
     {
@@ -294,6 +298,11 @@ void Sim_camera::keep_in_transit_at_next_stop(std::size_t frames, std::chrono::s
     std::lock_guard lock(mutex_);
     transit_at_next_stop_ = frames;
     transit_apart_ = apart;
+}
+
+void Sim_camera::count_from_at_next_arm(std::uint32_t first) {
+    std::lock_guard lock(mutex_);
+    first_count_at_next_arm_ = first;
 }
 
 }  // namespace sim

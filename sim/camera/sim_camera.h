@@ -5,7 +5,8 @@
 // "stop"), "stop" ends acquisition after the frame being sent; with "hwtrig"
 // "none" the burst starts at "arm" itself. All other texts go to the parameter
 // model (camera_parameters.h). Frames are laid out as frame_stream.h says, with
-// FCNT counting the frames captured, 1, 2, ... from each "arm". Without a frame
+// FCNT counting the frames captured, 1, 2, ... from each "arm" (or from where a
+// test sets it, wrapping at 32 bits). Without a frame
 // rate a frame is captured whenever the reader is ready for one. With one,
 // frames are captured on the camera's own clock and wait in its on-board
 // buffer (the frame being sent included) until they go out; a frame that finds
@@ -74,6 +75,10 @@ public:
     // The next `times` commands whose first word is `word` are received, neither
     // acted upon nor answered.
     void ignore_command(const std::string& word, int times = 1);
+    // The next `times` commands whose first word is `word` are answered as
+    // usual. The faults of one word apply in the order they were injected: a
+    // fault injected after this one reaches the command after them.
+    void pass_command(const std::string& word, int times = 1);
     // A stalled stream sends nothing until released.
     void stall_stream(bool stalled);
     // The next frame to start is damaged, sent with only its first `units` units (then the
@@ -87,6 +92,9 @@ public:
     // The next "stop" of an armed camera leaves `frames` more frames of its run
     // in transit: they go out after it, one every `apart`, counting on from the run's.
     void keep_in_transit_at_next_stop(std::size_t frames, std::chrono::steady_clock::duration apart);
+    // The next "arm" counts its frames from `first` on (FCNT goes on from
+    // 4294967295 to 0), as a camera whose counter has run that far.
+    void count_from_at_next_arm(std::uint32_t first);
 
 private:
     struct Cut_unit {
@@ -106,7 +114,7 @@ private:
         std::optional<std::size_t> leave_bus_at;
         std::optional<Cut_unit> cut;
     };
-    enum class Fault_kind { error_reply, withheld_reply, ignored };
+    enum class Fault_kind { error_reply, withheld_reply, ignored, passed };
     struct Command_fault {
         std::string word;
         Fault_kind kind;
@@ -146,6 +154,7 @@ private:
     std::shared_ptr<const Pixel_words> pixels_;  // of the frame shape latched at "arm"
     std::int64_t frames_left_ = 0;  // to capture in the running burst; -1: until "stop"
     std::uint32_t frame_count_ = 0;  // the last frame captured
+    std::optional<std::uint32_t> first_count_at_next_arm_;
     std::chrono::steady_clock::time_point next_frame_at_;  // paced: when the next frame is captured
     std::deque<std::uint32_t> buffered_;  // paced: frames captured and not yet begun
     std::size_t transit_at_next_stop_ = 0;

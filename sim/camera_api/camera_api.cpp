@@ -232,6 +232,14 @@ int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int ti
     return 1;
 }
 
+int kx_sim_camera_pass_command(kx_sim_camera* camera, const char* word, int times)
+{
+    if (!camera || !word || times < 1)
+        return 0;
+    camera->model->pass_command(word, times);
+    return 1;
+}
+
 int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled)
 {
     if (!camera)
@@ -317,5 +325,13 @@ int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames
         return 0;
     camera->model->keep_in_transit_at_next_stop(static_cast<std::size_t>(frames),
                                                 std::chrono::milliseconds(milliseconds_apart));
+    return 1;
+}
+
+int kx_sim_camera_count_from_at_next_arm(kx_sim_camera* camera, unsigned int first)
+{
+    if (!camera)
+        return 0;
+    camera->model->count_from_at_next_arm(first);
     return 1;
 }

@@ -74,6 +74,10 @@ KX_EXPORT int kx_sim_camera_withhold_reply(kx_sim_camera* camera, const char* wo
 KX_EXPORT int kx_sim_camera_send_withheld_replies(kx_sim_camera* camera);
 /* The next times commands whose first word is word are received, neither acted upon nor answered. */
 KX_EXPORT int kx_sim_camera_ignore_command(kx_sim_camera* camera, const char* word, int times);
+/* The next times commands whose first word is word are answered as usual. The
+ * faults of one word apply in the order they were injected: a fault injected
+ * after this one reaches the command after them. */
+KX_EXPORT int kx_sim_camera_pass_command(kx_sim_camera* camera, const char* word, int times);
 /* Non-zero: the stream sends nothing until called again with 0. */
 KX_EXPORT int kx_sim_camera_stall_stream(kx_sim_camera* camera, int stalled);
 /* Non-zero: the camera takes no command transfer submitted from now on (a
@@ -105,6 +109,10 @@ KX_EXPORT int kx_sim_camera_cut_unit_in_next_frame(kx_sim_camera* camera, int un
  * out after it, one every milliseconds_apart (the first one that long after
  * the stop), before any frame of the next "arm". */
 KX_EXPORT int kx_sim_camera_keep_in_transit_at_next_stop(kx_sim_camera* camera, int frames, int milliseconds_apart);
+/* The next "arm" counts its frames from first (FCNT first, first + 1, ...,
+ * going on from 4294967295 to 0) instead of from 1: a camera whose 32-bit
+ * frame counter runs over within the run. */
+KX_EXPORT int kx_sim_camera_count_from_at_next_arm(kx_sim_camera* camera, unsigned int first);
 
 #ifdef __cplusplus
 }

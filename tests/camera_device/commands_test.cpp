@@ -102,6 +102,25 @@ TEST_F(Commands, device_ids_list_every_camera_then_a_full_stop)
     EXPECT_STREQ(small, "A1,.");
 }
 
+// Listings on two threads at once each find every camera: the transport's
+// table of found devices is read by one at a time, and each device is asked by
+// one at a time.
+TEST_F(Commands, listings_on_two_threads_at_once_each_list_every_camera)
+{
+    plug(camera_config("A1", 64, 64));
+    plug(camera_config("B2", 64, 64));
+    bind_module();
+    std::atomic<int> wrong{0};
+    auto list = [&] {
+        for (int i = 0; i < 20; ++i)
+            wrong += module_->device_ids() != "A1,B2,.";
+    };
+    std::thread other(list);
+    list();
+    other.join();
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Commands, two_threads_commanding_one_camera_each_get_their_own_reply)
 {
     void* camera = open_camera(camera_config("PAIR", 640, 480));

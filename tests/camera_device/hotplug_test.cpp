@@ -135,5 +135,36 @@ TEST_F(Hotplug, arrival_of_a_known_id_at_a_new_path_takes_that_path)
     EXPECT_EQ(module_->get(opened, "sernum"), "SN-SECOND");
 }
 
+// A camera arriving while a listing waits for another that does not answer
+// keeps the row its arrival stored: the listing, which looked before it came,
+// drops no row stored since, and the camera opens.
+TEST_F(Hotplug, a_camera_arriving_while_a_listing_waits_keeps_its_row)
+{
+    Sim_camera& silent = plug(camera_config("SLOW", 64, 64));
+    bind_module();
+    ASSERT_EQ(kx_sim_camera_ignore_command(silent.get(), "id", 1), 1);
+    auto listing = std::async(std::launch::async, [this] { return module_->device_ids(); });
+    ASSERT_TRUE(eventually([&] { return !silent.commands().empty(); })) << "the listing asked nothing";
+    auto arrival = wait_for_event();
+    plug(camera_config("LATE", 64, 64));
+    EXPECT_EQ(arrival.get(), "1,LATE");
+    EXPECT_EQ(listing.get(), ".");
+    void* opened = open("LATE");
+    EXPECT_EQ(module_->get(opened, "id"), "LATE");
+}
+
+// The arrival asks the camera its id at the path the monitor reports, which
+// the listing spells in other letters: a listing meanwhile waits for the
+// arrival to let the camera go instead of finding it held and leaving it out.
+TEST_F(Hotplug, a_listing_during_an_arrivals_question_waits_for_it)
+{
+    bind_module();
+    Sim_camera camera(camera_config("CASE", 64, 64));
+    ASSERT_EQ(kx_sim_camera_ignore_command(camera.get(), "id", 1), 1);
+    ASSERT_EQ(kx_sim_camera_plug(camera.get()), 1);
+    ASSERT_TRUE(eventually([&] { return !camera.commands().empty(); })) << "the arrival asked nothing";
+    EXPECT_EQ(module_->device_ids(), "CASE,.");
+}
+
 }  // namespace
 }  // namespace camera_test

@@ -23,7 +23,8 @@ TEST_F(Arming, SecondArmIsAnInvalidOperation)
 TEST_F(Arming, ArmReadsGeometryThenSendsMetadataAndArm)
 {
     ASSERT_EQ(kx_camera_arm(camera, 3), 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "pixel_bit_depth", "color", "arm"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "pixel_bit_depth", "color",
+                                                "dev_image_size", "arm"}));
     EXPECT_EQ(kx_camera_disarm(camera), 0);
 }
 
@@ -93,7 +94,8 @@ TEST_F(Arming, OverridesOfTheCamerasSizeTellTheDeviceModuleOthersAreRefused)
     EXPECT_EQ(_set_image_size_overrides(nullptr, 10, 10), 1003);
     ASSERT_EQ(_set_image_size_overrides(camera, 64, 32), 0);
     ASSERT_EQ(kx_camera_arm(camera, 1), 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "dev_bytes_per_frame", "arm"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"image_width", "image_height", "dev_bytes_per_frame",
+                                                "dev_image_size", "arm"}));
     EXPECT_EQ(kx_camera_disarm(camera), 0);
     for (auto [width, height] : {std::pair{16, 8}, std::pair{256, 256}, std::pair{65536, 65536}}) {
         forget_sent();

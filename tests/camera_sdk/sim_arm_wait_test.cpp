@@ -4,9 +4,13 @@
 #include "sim_stack.h"
 
 #include "kx_module_interface.h"
+#include "tests/support/barrier.h"
+#include "tests/support/named_case.h"
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,6 +46,18 @@ std::string command_at(kx_sim_camera* camera, int index)
 {
     char text[256] = {};
     return kx_sim_camera_command_at(camera, index, text, sizeof text) < 0 ? "" : text;
+}
+
+std::string last_command(kx_sim_camera* camera) { return command_at(camera, kx_sim_camera_command_count(camera) - 1); }
+
+// What call() answers when it answers within bound, else nothing.
+template <class Call>
+std::optional<int> answer_within(std::chrono::milliseconds bound, Call call)
+{
+    auto answer = std::async(std::launch::async, call);
+    if (answer.wait_for(bound) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
 }
 
 // Lifts the hold on the camera's data requests when it goes: a test that
@@ -259,3 +275,113 @@ TEST_F(ArmWait, APollWhileTheArmAsksTakesNoFrameOfTheStoppedRun)
     EXPECT_EQ(arm.answer(), 0) << kx_camera_get_last_error();
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
+
+// An arm that a disarm on another thread meets, in its wait for the stopped
+// run's stream or anywhere else along it, answers 1004 and leaves nothing of
+// its run: the polls after it take no frame of it, though the camera streams
+// as fast as it is read. Half the rounds disarm once the arm waits, half race
+// the two calls from one start.
+TEST_F(ArmWait, NothingOfAnArmThatADisarmMetIsDelivered)
+{
+    Simulated_camera simulated(small_camera("WAIT-MET-ID", "WAIT-MET-SN"));
+    void* camera = plug_and_open(simulated, "WAIT-MET-SN");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
+    ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    ASSERT_TRUE(eventually([&] { return poll(camera).image != nullptr; }));
+    ASSERT_EQ(kx_camera_disarm(camera), 0);
+    constexpr int rounds = 24;
+    int met = 0;
+    for (int round = 0; round < rounds; ++round) {
+        commands_before_arm_ = kx_sim_camera_command_count(simulated.camera);
+        int armed = -1;
+        if (round % 2 == 0) {
+            Arm_thread arm(camera);
+            ASSERT_TRUE(arm_waits(simulated)) << "round " << round;
+            ASSERT_EQ(kx_camera_disarm(camera), 0) << "round " << round;
+            armed = arm.answer();
+            EXPECT_EQ(armed, KX_CAMERA_INVALID_OPERATION) << "round " << round;
+        } else {
+            Barrier start(2);
+            auto arm = std::async(std::launch::async, [&] {
+                start.arrive_and_wait();
+                return kx_camera_arm(camera, 4);
+            });
+            start.arrive_and_wait();
+            ASSERT_EQ(kx_camera_disarm(camera), 0) << "round " << round;
+            armed = arm.get();
+        }
+        if (armed == 0) {
+            ASSERT_EQ(kx_camera_disarm(camera), 0) << "round " << round;
+            continue;
+        }
+        ASSERT_EQ(armed, KX_CAMERA_INVALID_OPERATION) << "round " << round << ": " << kx_camera_get_last_error();
+        ++met;
+        for (int k = 0; k < 3; ++k) {
+            Polled after = poll(camera);
+            EXPECT_EQ(after.status, 0) << "round " << round;
+            EXPECT_EQ(after.image, nullptr)
+                << "round " << round << ": frame " << after.frame_count << " of an arm that answered 1004";
+        }
+    }
+    EXPECT_GE(met, rounds / 2);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+namespace {
+
+struct Unanswered_stop_case {
+    const char* name;
+    bool of_a_failed_arm;  // the "stop" a failed arm sends (else a disarm's)
+    bool callback_change;  // the call made meanwhile (else a poll with time-out 0)
+
+    friend void PrintTo(const Unanswered_stop_case& c, std::ostream* out) { *out << c.name; }
+};
+
+}  // namespace
+
+class UnansweredStop : public ArmWait, public testing::WithParamInterface<Unanswered_stop_case> {};
+
+// While the camera leaves a "stop" unanswered (2 s), a poll with time-out 0 or
+// a change of the frame callback on another thread answers at once: no frame,
+// and 1004 as while the disarm or the arm is under way.
+TEST_P(UnansweredStop, HoldsUpNoPollNorCallbackChange)
+{
+    const Unanswered_stop_case& c = GetParam();
+    Simulated_camera simulated(small_camera("STOP-SILENT-ID", "STOP-SILENT-SN"));
+    void* camera = plug_and_open(simulated, "STOP-SILENT-SN");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
+    Received received;
+    if (c.of_a_failed_arm) {
+        ASSERT_TRUE(kx_sim_camera_fail_command(simulated.camera, "arm", "Camera Running", 1));
+    } else {
+        ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    }
+    ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, "stop", 1));
+    auto stopping = std::async(std::launch::async, [&] {
+        return c.of_a_failed_arm ? kx_camera_arm(camera, 4) : kx_camera_disarm(camera);
+    });
+    ASSERT_TRUE(eventually([&] { return last_command(simulated.camera) == "stop"; }));
+    auto answered = answer_within(std::chrono::milliseconds(1000), [&] {
+        return c.callback_change ? kx_camera_set_frame_available_callback(camera, Received::deliver, &received)
+                                 : poll(camera).status;
+    });
+    bool stop_still_unanswered = stopping.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    ASSERT_TRUE(answered.has_value()) << "the call waited for the unanswered stop";
+    EXPECT_TRUE(stop_still_unanswered);
+    EXPECT_EQ(*answered, c.callback_change ? static_cast<int>(KX_CAMERA_INVALID_OPERATION) : 0);
+    int stopped = c.of_a_failed_arm ? static_cast<int>(KX_CAMERA_FIRMWARE_COMMAND) : KX_ERROR_COMMUNICATION;
+    EXPECT_EQ(stopping.get(), stopped);
+    EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, UnansweredStop,
+    testing::Values(Unanswered_stop_case{"disarm_during_a_poll", false, false},
+                    Unanswered_stop_case{"disarm_during_a_callback_change", false, true},
+                    Unanswered_stop_case{"failed_arm_during_a_poll", true, false},
+                    Unanswered_stop_case{"failed_arm_during_a_callback_change", true, true}),
+    Case_name());
+

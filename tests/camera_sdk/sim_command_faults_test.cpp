@@ -3,7 +3,9 @@
 #include "sim_stack.h"
 
 #include "kx_module_interface.h"
+#include "tests/support/named_case.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -54,6 +56,56 @@ TEST_F(SimulatedStack, CameraIgnoringStopFailsTheDisarmAndStillCloses)
     ASSERT_EQ(kx_camera_get_exposure_time(camera, &exposure), 0) << kx_camera_get_last_error();
     EXPECT_EQ(exposure, 4000);
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
+}
+
+// A disarm whose "stop" the camera leaves unanswered fails, yet the SDK has
+// stopped taking frames: the camera is reported disarmed, its own state being
+// unknown (this camera did not stop). So does an arm whose "arm" the camera
+// leaves unanswered: the "stop" it sends then has its reply taken for the
+// lost one. The next arm starts a run, whose first frame is FCNT 1: it tells
+// the camera "stop" again first, and once more when the reply to that one was
+// taken for the lost one.
+TEST_F(SimulatedStack, AfterAnUnansweredStopOrArmTheNextArmStartsARun)
+{
+    struct Unanswered {
+        const char* word;
+        bool armed_before;  // a run is under way when the word goes unanswered
+    };
+    int k = 0;
+    for (const Unanswered& c : {Unanswered{"stop", true}, Unanswered{"arm", false}}) {
+        SCOPED_TRACE(c.word);
+        std::string id = "FLT-ID-6" + std::to_string(k), serial_number = "FLT-SN-6" + std::to_string(k);
+        ++k;
+        Simulated_camera simulated(small_camera(id.c_str(), serial_number.c_str()));
+        void* camera = plug_and_open(simulated, serial_number.c_str());
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
+        auto first_frame = [&] {
+            unsigned short* image = nullptr;
+            int frame_count = 0;
+            unsigned char* metadata = nullptr;
+            int metadata_size = 0;
+            eventually([&] {
+                return kx_camera_get_pending_frame_or_null(camera, &image, &frame_count, &metadata,
+                                                           &metadata_size) != 0 ||
+                       image != nullptr;
+            });
+            return image ? frame_count : 0;
+        };
+        if (c.armed_before) {
+            ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+            ASSERT_EQ(first_frame(), 1);
+        }
+        ASSERT_TRUE(kx_sim_camera_ignore_command(simulated.camera, c.word, 1));
+        EXPECT_EQ(c.armed_before ? kx_camera_disarm(camera) : kx_camera_arm(camera, 4), KX_ERROR_COMMUNICATION);
+        int armed = 1;
+        ASSERT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
+        EXPECT_EQ(armed, 0);
+        ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+        EXPECT_EQ(first_frame(), 1);
+        EXPECT_EQ(kx_camera_disarm(camera), 0);
+        EXPECT_EQ(kx_camera_close_camera(camera), 0);
+    }
 }
 
 // Replies that come only after the next command went out still answer the
@@ -230,3 +282,69 @@ TEST_F(SimulatedStack, AnOpenThatFailsLeavesTheCameraToTheNextOpen)
         EXPECT_EQ(kx_camera_close_camera(camera), 0);
     }
 }
+
+namespace {
+
+// A camera that ignores one command, asked it by discovery or on its arrival.
+struct Silent_case {
+    const char* name;
+    bool on_arrival;   // else by discovery
+    const char* word;  // the command it ignores
+    friend void PrintTo(const Silent_case& c, std::ostream* out) { *out << c.name; }
+};
+
+// How long a call takes.
+template <class Call>
+std::chrono::steady_clock::duration time_of(Call call)
+{
+    auto began = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - began;
+}
+
+}  // namespace
+
+// While the stack waits for a silent camera's reply (up to its 2 s time-out),
+// another camera, known already, opens and closes at once: no lock that its
+// open or close needs is held across the silent camera's exchange.
+class SilentCamera : public SimulatedStack, public testing::WithParamInterface<Silent_case> {};
+
+TEST_P(SilentCamera, HoldsUpNoOtherCamerasOpenOrClose)
+{
+    const Silent_case& c = GetParam();
+    Simulated_camera other(small_camera("QUIET-ID-1", "QUIET-SN-1"));
+    Simulated_camera silent(small_camera("QUIET-ID-2", "QUIET-SN-2"));
+    void* camera = plug_and_open(other, "QUIET-SN-1");
+    ASSERT_EQ(kx_camera_close_camera(camera), 0);
+    std::thread discovery;
+    int asked_before = 0;
+    if (c.on_arrival) {
+        ASSERT_EQ(kx_camera_set_camera_connect_callback([](const char*, int, void*) {}, nullptr), 0);
+        ASSERT_TRUE(kx_sim_camera_ignore_command(silent.camera, c.word, 1));
+        ASSERT_TRUE(kx_sim_camera_plug(silent.camera));
+    } else {
+        // The module asks an arriving camera its id first: discovery's question comes after.
+        ASSERT_TRUE(kx_sim_camera_plug(silent.camera));
+        ASSERT_TRUE(eventually([&] { return received(silent.camera, "id") > 0; }));
+        ASSERT_TRUE(kx_sim_camera_ignore_command(silent.camera, c.word, 1));
+        asked_before = received(silent.camera, c.word);
+        discovery = std::thread([] {
+            char serial_numbers[256] = {};
+            kx_camera_discover_available_cameras(serial_numbers, sizeof serial_numbers);
+        });
+    }
+    bool asked = eventually([&] { return received(silent.camera, c.word) > asked_before; });
+    auto open_took = time_of([&] { EXPECT_EQ(kx_camera_open_camera("QUIET-SN-1", &camera), 0); });
+    auto close_took = time_of([&] { EXPECT_EQ(kx_camera_close_camera(camera), 0); });
+    if (discovery.joinable())
+        discovery.join();
+    ASSERT_TRUE(asked) << "the silent camera was not asked " << c.word;
+    EXPECT_LT(open_took, std::chrono::seconds(1));
+    EXPECT_LT(close_took, std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, SilentCamera,
+    testing::Values(Silent_case{"IdDuringDiscovery", false, "id"}, Silent_case{"SernumDuringDiscovery", false, "sernum"},
+                    Silent_case{"IdOnArrival", true, "id"}, Silent_case{"SernumOnArrival", true, "sernum"}),
+    Case_name());

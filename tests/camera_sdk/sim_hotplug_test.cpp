@@ -2,8 +2,12 @@
 // started again, or busy in a callback.
 #include "sim_stack.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/named_case.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -156,3 +160,118 @@ TEST_F(SimulatedStack, CallbackSettingACallbackWhileTheSdkOpensAgainReturns)
     reopen_while_the_callback_is_held(arrivals);
     EXPECT_EQ(set_status, 0);
 }
+
+namespace {
+
+// A hot-plug callback's call on a camera and, at the same time, that camera's
+// frame callback's call on the SDK.
+struct Crossing_case {
+    const char* name;
+    int (*hotplug_call)(void* camera);
+    int (*frame_call)();
+    friend void PrintTo(const Crossing_case& c, std::ostream* out) { *out << c.name; }
+};
+
+// The first frame callback waits until the hot-plug callback's call is inside
+// the camera (its "stop", which the camera ignores, waits for the reply), then
+// makes its own call. Thread contract: the callbacks run on the acquisition and
+// the hot-plug thread; the statuses are written and read under the mutex.
+class Crossing {
+public:
+    Crossing(const Crossing_case& calls, void* camera, kx_sim_camera* simulated)
+        : calls_(calls), camera_(camera), simulated_(simulated)
+    {
+    }
+
+    static void frame_arrived(void*, unsigned short*, int, unsigned char*, int, void* context)
+    {
+        auto* self = static_cast<Crossing*>(context);
+        if (self->frame_arrived_.exchange(true))
+            return;
+        eventually([&] {
+            int since = self->commands_before_plug_;
+            return since >= 0 && received(self->simulated_, "stop", since) > 0;
+        });
+        self->report(self->frame_status_, self->calls_.frame_call());
+    }
+
+    static void connected(const char*, int, void* context)
+    {
+        auto* self = static_cast<Crossing*>(context);
+        self->report(self->hotplug_status_, self->calls_.hotplug_call(self->camera_));
+    }
+
+    bool frame_arrived() const { return frame_arrived_; }
+    void plugging() { commands_before_plug_ = kx_sim_camera_command_count(simulated_); }
+
+    // Whether both calls returned within the bound.
+    bool both_returned()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30),
+                                 [&] { return frame_status_ != -1 && hotplug_status_ != -1; });
+    }
+
+    int frame_status()
+    {
+        std::lock_guard lock(mutex_);
+        return frame_status_;
+    }
+
+private:
+    void report(int& status, int answer)
+    {
+        std::lock_guard lock(mutex_);
+        status = answer;
+        changed_.notify_all();
+    }
+
+    const Crossing_case calls_;
+    void* const camera_;
+    kx_sim_camera* const simulated_;
+    std::atomic<bool> frame_arrived_{false};
+    std::atomic<int> commands_before_plug_{-1};  // -1 until the plug
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int frame_status_ = -1;
+    int hotplug_status_ = -1;
+};
+
+}  // namespace
+
+// A connect callback disarms or closes a camera while the camera's frame
+// callback closes or opens the SDK: the disarm or close waits for the
+// camera's acquisition thread, and closing or opening the SDK stops the
+// hot-plug thread. Neither may wait for the other. Threads that waited for each
+// other could never be freed again: the run ends there, failed, instead of hanging.
+class CallbacksCrossing : public SimulatedStack, public testing::WithParamInterface<Crossing_case> {};
+
+TEST_P(CallbacksCrossing, BothCallsReturn)
+{
+    Simulated_camera streaming(small_camera("CROSS-ID-1", "CROSS-SN-1"));
+    void* camera = plug_and_open(streaming, "CROSS-SN-1");
+    ASSERT_NE(camera, nullptr);
+    Crossing crossing(GetParam(), camera, streaming.camera);
+    ASSERT_EQ(kx_camera_set_frame_available_callback(camera, Crossing::frame_arrived, &crossing), 0);
+    ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
+    ASSERT_TRUE(eventually([&] { return crossing.frame_arrived(); }));
+    ASSERT_TRUE(kx_sim_camera_ignore_command(streaming.camera, "stop", 1));
+    ASSERT_EQ(kx_camera_set_camera_connect_callback(Crossing::connected, &crossing), 0);
+    Simulated_camera arriving(small_camera("CROSS-ID-2", "CROSS-SN-2"));
+    crossing.plugging();
+    ASSERT_TRUE(kx_sim_camera_plug(arriving.camera));
+    if (!crossing.both_returned()) {
+        ADD_FAILURE() << "the connect callback and the frame callback wait for each other";
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    EXPECT_EQ(crossing.frame_status(), 0);
+    kx_camera_set_camera_connect_callback(nullptr, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, CallbacksCrossing,
+    testing::Values(Crossing_case{"DisarmWhileTheSdkCloses", kx_camera_disarm, kx_camera_close_sdk},
+                    Crossing_case{"CameraCloseWhileTheSdkCloses", kx_camera_close_camera, kx_camera_close_sdk},
+                    Crossing_case{"DisarmWhileTheSdkOpens", kx_camera_disarm, kx_camera_open_sdk}),
+    Case_name());

@@ -68,6 +68,8 @@ constexpr int farther_apart_ms = 300;
 // transport held up, the camera is left with frames and no request to send them in.
 constexpr int beyond_the_transfers = 12;
 constexpr int held_up_ms = 300;
+// Two counts below where the 32-bit count runs over.
+constexpr std::uint32_t near_the_top = 0xFFFFFFFE;
 
 struct Rearm_case {
     const char* name;
@@ -78,6 +80,8 @@ struct Rearm_case {
     bool armed_between;       // armed and disarmed once more before the re-arm, too soon for a frame of its own
     int first_damage;         // how the new run's first frame is damaged (KX_SIM_DAMAGE_*; 0: it is not)
     std::vector<int> counts;  // the new run's frames delivered
+    std::uint32_t first_count = 1;  // the stopped run's first FCNT
+    int stopped_frames = 1;         // frames taken of the stopped run
 
     friend void PrintTo(const Rearm_case& c, std::ostream* out) { *out << c.name; }
 };
@@ -99,13 +103,14 @@ protected:
 
 class AcrossARearm : public LostFrames, public testing::WithParamInterface<Rearm_case> {};
 
-// One frame taken, disarm, arm at once, five triggers. Frames still in transit
-// from the stopped run are not the new run's, whether they come close behind
-// one another, after silences longer than the stream's quiet time, while the
-// host does not ask for them, or after a run in between that showed no count;
-// a new run whose first frame is damaged (its tag block unreadable, or its
-// start not recognisable) loses that frame alone (its count is missing), not
-// the run.
+// A frame or a few taken, disarm, arm at once, five triggers. Frames still in
+// transit from the stopped run are not the new run's, whether they come close
+// behind one another, after silences longer than the stream's quiet time,
+// while the host does not ask for them, after a run in between that showed no
+// count, or after the stopped run's 32-bit count ran over (within the run, or
+// up to its very top); a new run whose first frame is damaged (its tag block
+// unreadable, or its start not recognisable) loses that frame alone (its count
+// is missing), not the run.
 TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
 {
     const Rearm_case& c = GetParam();
@@ -113,8 +118,15 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
     void* camera = open_one_frame_per_trigger(simulated, "REARM-LOST-SN");
     ASSERT_NE(camera, nullptr);
     Frames_taken taken(camera, c.by_callback, 64 * 48);
+    if (c.first_count != 1) {
+        ASSERT_TRUE(kx_sim_camera_count_from_at_next_arm(simulated.camera, c.first_count));
+    }
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
     ASSERT_TRUE(taken.reach(1));
+    for (int frame = 2; frame <= c.stopped_frames; ++frame) {
+        ASSERT_EQ(kx_camera_issue_software_trigger(camera), 0);
+        ASSERT_TRUE(taken.reach(frame));
+    }
     if (c.in_transit > 0) {
         ASSERT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, c.in_transit, c.apart_ms));
     }
@@ -132,8 +144,9 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
 
     // Each trigger once the frame before it has gone out: the camera sends every one.
-    ASSERT_TRUE(eventually([&] { return kx_sim_camera_frames_sent(simulated.camera) == 2 + c.in_transit; }));
-    std::size_t delivered = c.first_damage ? 1 : 2;
+    ASSERT_TRUE(eventually(
+        [&] { return kx_sim_camera_frames_sent(simulated.camera) == c.stopped_frames + c.in_transit + 1; }));
+    std::size_t delivered = c.stopped_frames + (c.first_damage ? 0 : 1);
     ASSERT_TRUE(taken.reach(delivered));
     for (int trigger = 1; trigger <= 5; ++trigger) {
         ASSERT_EQ(kx_camera_issue_software_trigger(camera), 0);
@@ -142,7 +155,11 @@ TEST_P(AcrossARearm, OnlyTheNewRunsWholeFramesAreDelivered)
     ASSERT_EQ(kx_camera_disarm(camera), 0);
 
     std::vector<int> counts = taken.counts();
-    EXPECT_EQ(std::vector<int>(counts.begin() + 1, counts.end()), c.counts);
+    std::vector<int> stopped_run;
+    for (int k = 0; k < c.stopped_frames; ++k)
+        stopped_run.push_back(static_cast<int>(c.first_count + static_cast<std::uint32_t>(k)));
+    EXPECT_EQ(std::vector<int>(counts.begin(), counts.begin() + c.stopped_frames), stopped_run);
+    EXPECT_EQ(std::vector<int>(counts.begin() + c.stopped_frames, counts.end()), c.counts);
     EXPECT_TRUE(taken.all_exact());
 }
 
@@ -170,7 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
         Rearm_case{"far_apart_past_a_run_between_by_polling", false, 3, farther_apart_ms, 0, true, 0,
                    {1, 2, 3, 4, 5, 6}},
         Rearm_case{"far_apart_past_a_run_between_by_callback", true, 3, farther_apart_ms, 0, true, 0,
-                   {1, 2, 3, 4, 5, 6}}),
+                   {1, 2, 3, 4, 5, 6}},
+        // Counts 4294967294, 4294967295, 0, 1; then 2, 3, 4 in transit.
+        Rearm_case{"count_ran_over_in_the_stopped_run_by_polling", false, 3, far_apart_ms, 0, false, 0,
+                   {1, 2, 3, 4, 5, 6}, near_the_top, 4},
+        Rearm_case{"count_ran_over_in_the_stopped_run_by_callback", true, 3, far_apart_ms, 0, false, 0,
+                   {1, 2, 3, 4, 5, 6}, near_the_top, 4},
+        // Counts 4294967294, 4294967295; then 0, 1, 2 in transit.
+        Rearm_case{"last_count_at_the_top_by_polling", false, 3, far_apart_ms, 0, false, 0, {1, 2, 3, 4, 5, 6},
+                   near_the_top, 2},
+        Rearm_case{"last_count_at_the_top_by_callback", true, 3, far_apart_ms, 0, false, 0, {1, 2, 3, 4, 5, 6},
+                   near_the_top, 2}),
     Case_name());
 
 class ACutUnit : public LostFrames, public testing::WithParamInterface<bool> {};

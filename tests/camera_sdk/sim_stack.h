@@ -32,6 +32,17 @@ inline kx_sim_camera_config small_camera(const char* id, const char* serial_numb
     return config;
 }
 
+// Commands whose text is `text` the camera received from its `since`th on.
+inline int received(kx_sim_camera* camera, const char* text, int since = 0)
+{
+    int count = 0;
+    for (int index = since; index < kx_sim_camera_command_count(camera); ++index) {
+        char command[256] = {};
+        count += kx_sim_camera_command_at(camera, index, command, sizeof command) >= 0 && std::strcmp(command, text) == 0;
+    }
+    return count;
+}
+
 // One simulated camera, unplugged and released at the end.
 struct Simulated_camera {
     explicit Simulated_camera(const kx_sim_camera_config& config)

@@ -98,7 +98,9 @@ TEST_F(DeviceRoutingTest, NullHandlesAndUnknownModulesAnswerStatus)
     EXPECT_EQ(failed[0].level, ORU_LOG_ERROR);
 }
 
-TEST_F(DeviceRoutingTest, EightThreadsOpeningAndClosingDevicesAreSerialised)
+// The manager holds no lock across a module's calls (the module orders its own):
+// opens, closes and listings on eight threads at once each succeed.
+TEST_F(DeviceRoutingTest, EightThreadsOpeningClosingAndListingDevicesAtOnce)
 {
     constexpr int threads = 8;
     constexpr int rounds = 50;
@@ -128,7 +130,6 @@ TEST_F(DeviceRoutingTest, EightThreadsOpeningAndClosingDevicesAreSerialised)
         EXPECT_EQ(state.calls[call_create], threads / 2 * rounds) << base;
         EXPECT_EQ(state.calls[call_destroy], threads / 2 * rounds) << base;
         EXPECT_EQ(state.live_devices, 0) << base;
-        EXPECT_EQ(state.overlapping_calls, 0) << base;
     }
 }
 

@@ -44,20 +44,6 @@ void count(Test_call call)
         ++state.calls_while_uninitialised;
 }
 
-// Marks a call that the device manager must serialise with the others of its kind.
-class Serialised_call {
-public:
-    Serialised_call()
-    {
-        if (inside_.fetch_add(1) != 0)
-            ++state.overlapping_calls;
-    }
-    ~Serialised_call() { --inside_; }
-
-private:
-    static inline std::atomic<int> inside_{0};
-};
-
 bool is_listed(const char* device_id)
 {
     std::string_view listed(state.device_ids);
@@ -66,7 +52,6 @@ bool is_listed(const char* device_id)
 
 int get_device_ids(char* buffer, int size)
 {
-    Serialised_call serialised;
     count(call_get_device_ids);
     state.device_ids_room = size;
     // Writes as much as fits; a list that fills the buffer has no terminator.
@@ -77,7 +62,6 @@ int get_device_ids(char* buffer, int size)
 
 int create(const char* device_id, void** device)
 {
-    Serialised_call serialised;
     count(call_create);
     if (!is_listed(device_id))
         return 1;
@@ -94,7 +78,6 @@ int create(const char* device_id, void** device)
 
 int destroy(void* device)
 {
-    Serialised_call serialised;
     count(call_destroy);
     auto* destroyed = static_cast<Test_device*>(device);
     {
@@ -169,7 +152,6 @@ void reset()
         calls = 0;
     state.live_devices = 0;
     state.calls_while_uninitialised = 0;
-    state.overlapping_calls = 0;
     state.destroyed_under_call = 0;
     state.calls_on_dead_devices = 0;
     state.last_created = nullptr;

@@ -30,8 +30,6 @@ struct Test_module_state {
     std::atomic<int> live_devices;
     // Device calls made while the module was not initialised.
     std::atomic<int> calls_while_uninitialised;
-    // Calls of create, destroy and get_device_ids that overlapped another of them.
-    std::atomic<int> overlapping_calls;
     // Devices destroyed while a data call was inside them, and data calls on
     // devices that were not (or no longer) alive.
     std::atomic<int> destroyed_under_call;
@@ -40,7 +38,7 @@ struct Test_module_state {
     Data_call last_data_call;  // written under the module's own lock
     int data_answer;        // what the four data functions answer
     int device_ids_answer;  // what get_device_ids answers
-    int device_ids_room;    // the size get_device_ids was last given
+    std::atomic<int> device_ids_room;  // the size get_device_ids was last given
     char device_ids[4096];  // the list get_device_ids writes, "." when no device
 };
 

@@ -183,6 +183,11 @@ int set_data(void* handle, const char* name, void* value, int size)
     }
     if (command == "image_metadata")
         return 0;
+    if (command == "retire") {
+        device.buffer = nullptr;
+        device.ready.clear();
+        return 0;
+    }
     device.commands.push_back(command);
     if (command == "arm") {
         std::uint64_t width = number_reply(s, device, "image_width");
