@@ -366,9 +366,11 @@ enum OruColorImageMode : std::uint32_t {
 //    the pool. 14 FreeImage(image): gives an image back; false for null, an
 //    image not out, or one given back already.
 //  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
-//    pool are built now, from the parameters as they are. Images are binned
-//    by the XBIN the camera holds, which their x_bin gives: a start that
-//    cannot read it fails with last error ORU_ERROR_CAMERA_COMM_FAILURE. A
+//    pool are built now, from the parameters as the camera holds them (the
+//    sizes, region, bins, taps, readout speed and pixel depth; images are
+//    binned by the XBIN the camera holds, which their x_bin gives): a start
+//    that cannot read one of them fails with last error
+//    ORU_ERROR_CAMERA_COMM_FAILURE. A
 //    start (this or StartTriggerAcquisition) while the camera acquires, or
 //    after a stop that failed, first stops it as Stop does, so that it sends
 //    the new geometry; when that stop fails the start answers false with the

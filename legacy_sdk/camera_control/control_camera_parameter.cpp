@@ -18,27 +18,36 @@ std::uint32_t OruCameraControl::GetCameraParameter()
                 "***ERROR***: OruCameraControlImpl::GetCameraParameter() - m_SyncTable.Get() failed\n");
         return false;
     };
+    // Images are cut, ordered and binned by what the camera holds: a start
+    // whose geometry cannot all be read fails rather than use an old value.
+    bool geometry_unknown = false;
+    const auto need = [&](int index, std::uint32_t& field) {
+        const bool known = read(index, field);
+        geometry_unknown |= !known;
+        return known;
+    };
     std::uint32_t unused = 0;
-    read(H_SIZE, state.sensor_width);
-    read(V_SIZE, state.sensor_height);
-    if (read(CLOCK_SPEED_IDX, state.readout_clock_index)) state.readout_rate_mhz = state.readout_clock_index == 1 ? 40 : 20;
+    need(H_SIZE, state.sensor_width);
+    need(V_SIZE, state.sensor_height);
+    if (need(CLOCK_SPEED_IDX, state.readout_clock_index)) state.readout_rate_mhz = state.readout_clock_index == 1 ? 40 : 20;
     read(CLOCK_SPEED_VAL, unused);
-    // Images are binned by the factor the camera holds: none known, no start.
-    if (!read(H_BIN, state.x_bin)) return ORU_ERROR_CAMERA_COMM_FAILURE;
-    read(V_BIN, state.y_bin);
-    read(H_ROI_ORIGIN, state.x_origin);
-    read(V_ROI_ORIGIN, state.y_origin);
-    read(H_ROI_PIXELS, state.x_pixels);
-    read(V_ROI_PIXELS, state.y_pixels);
+    need(H_BIN, state.x_bin);
+    need(V_BIN, state.y_bin);
+    need(H_ROI_ORIGIN, state.x_origin);
+    need(V_ROI_ORIGIN, state.y_origin);
+    need(H_ROI_PIXELS, state.x_pixels);
+    need(V_ROI_PIXELS, state.y_pixels);
     read(FRAME_COUNT, unused);
-    if (read(BITS_PER_PIXEL, state.bits_per_pixel))
+    if (need(BITS_PER_PIXEL, state.bits_per_pixel))
         for (ColorPipeline* pipeline : {&m_CameraPipeline, &m_ScratchPadPipeline})
             pipeline->SetInputBitDepth(state.bits_per_pixel);
-    read(BYTES_PER_PIXEL, state.bytes_per_pixel);
+    need(BYTES_PER_PIXEL, state.bytes_per_pixel);
     std::uint32_t taps_index = 0;
-    if (read(SENSOR_TAPS_IDX, taps_index)) state.taps = taps_index == 1 ? 2 : taps_index == 2 ? 4 : 1;
+    if (need(SENSOR_TAPS_IDX, taps_index)) state.taps = taps_index == 1 ? 2 : taps_index == 2 ? 4 : 1;
     const std::uint32_t type = m_Camera->GetInterfaceType();
-    if (type == CAMERA_TYPE_ORU_FRAMEGRABBER) read(V_RO_LINES, state.readout_lines);
+    if (type == CAMERA_TYPE_ORU_FRAMEGRABBER || (type == CAMERA_TYPE_USB && state.taps == 4))
+        need(V_RO_LINES, state.readout_lines);
+    if (geometry_unknown) return ORU_ERROR_CAMERA_COMM_FAILURE;
 
     if (state.y_bin == 0) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: V_BIN is 0, the image height is undefined");
@@ -60,7 +69,6 @@ std::uint32_t OruCameraControl::GetCameraParameter()
     }
     if ((type == CAMERA_TYPE_ORU_FRAMEGRABBER || type == CAMERA_TYPE_USB) && state.taps == 4) {
         // The image is the band about the sensor's middle that holds the region.
-        read(V_RO_LINES, state.readout_lines);
         const Line_window lines = quad_tap_lines(state.sensor_height, state.readout_y0, state.readout_y1, state.y_bin,
                                                  state.readout_lines);
         state.readout_y0 = lines.y0;

@@ -52,6 +52,7 @@ public:
     void lost_readout_speed_index_write();
     void tap_balance_for_the_cameras_gain();
     void unanswered_stop();
+    void geometry_read_lost_at_a_start();
 
 protected:
     void SetUp() override
@@ -304,6 +305,31 @@ void Camera_copies::unanswered_stop()
     EXPECT_NE(std::find(asked.begin(), asked.end(), "GET 40"), asked.end());
 }
 
+// A start builds the geometry from what the camera holds: one it cannot read
+// fails the start, rather than cut images by what an earlier start read.
+void Camera_copies::geometry_read_lost_at_a_start()
+{
+    const int before = kx_sim_legacy_camera_request_count(sim_);
+    ASSERT_TRUE(control_->Start());
+    const std::vector<std::string> start = requests_since(before);
+    ASSERT_TRUE(control_->Stop());
+    control_->FreeAllPendingImages();
+    // The next start's register requests up to its read of the sensor width are answered as usual, that read never.
+    const auto width_read = std::find(start.begin(), start.end(), "GET " + std::to_string(H_SIZE));
+    ASSERT_NE(width_read, start.end());
+    const auto answered = std::count_if(start.begin(), width_read, [](const std::string& request) {
+        return request.rfind("GET ", 0) == 0 || request.rfind("SET ", 0) == 0 || request.rfind("ATTR ", 0) == 0 ||
+               request.rfind("CMD ", 0) == 0;
+    });
+    if (answered > 0) inject(0, KX_SIM_LEGACY_FAULT_EXCEPTION, 0, static_cast<int>(answered));
+    inject(0, KX_SIM_LEGACY_FAULT_NO_REPLY, 0, 4);
+    EXPECT_FALSE(control_->Start());
+    EXPECT_EQ(control_->GetLastError(), ORU_ERROR_CAMERA_COMM_FAILURE);
+    with_first_image([&](const OruImage& image) {
+        EXPECT_EQ(image.width, static_cast<std::uint32_t>(config_.sensor_width));
+    });
+}
+
 constexpr Copies_case copies_cases[] = {
     {"refused_sizes_on_a_revision_1_camera", "1.0", 1, &Camera_copies::refused_sizes},
     {"lost_size_writes_on_a_revision_1_camera", "1.0", 1, &Camera_copies::lost_size_writes},
@@ -321,6 +347,7 @@ constexpr Copies_case copies_cases[] = {
     {"lost_readout_speed_index_write", "2.1", 1, &Camera_copies::lost_readout_speed_index_write},
     {"gain_above_the_maximum_and_lost", "2.1", 2, &Camera_copies::tap_balance_for_the_cameras_gain},
     {"unanswered_stop", "2.1", 1, &Camera_copies::unanswered_stop},
+    {"geometry_read_lost_at_a_start", "2.1", 1, &Camera_copies::geometry_read_lost_at_a_start},
 };
 
 TEST_P(Camera_copies, AnswerWhatTheCameraHoldsOrFail)
