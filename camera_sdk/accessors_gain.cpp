@@ -71,8 +71,9 @@ KX_CAMERA_API int kx_camera_get_black_level_range(void* camera, int* min, int* m
             return invalid_parameter();
         if (!instance.features.blklvl)
             return unsupported();
-        // A failed minimum is not reported: the maximum's status is the answer.
-        get_number(instance, "blklvl.min", min);
+        // An answer of 0 has written both bounds.
+        if (int status = get_number(instance, "blklvl.min", min))
+            return status;
         return get_number(instance, "blklvl.max", max);
     });
 }

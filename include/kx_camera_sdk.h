@@ -495,6 +495,7 @@ KX_CAMERA_API int kx_camera_get_gain_range(void* camera, int* min, int* max);
  * "blklvl" feature only (else 1002); set: at least 0 (else 1003). */
 KX_CAMERA_API int kx_camera_get_black_level(void* camera, int* black_level);
 KX_CAMERA_API int kx_camera_set_black_level(void* camera, int black_level);
+/* Answers 0 only when both bounds were read and written. */
 KX_CAMERA_API int kx_camera_get_black_level_range(void* camera, int* min, int* max);
 
 /* Interface and hardware options */
