@@ -334,14 +334,22 @@ enum OruColorImageMode : std::uint32_t {
 //  10 ResetCamera.
 //  11 GetPendingImage: the oldest pending image, post-processed on the
 //    calling thread (12-bit unpack, tap order and balance, region, binning,
-//    averaging), or null at once when none is pending (it does not wait:
-//    poll, or wait for the image notification callback). 12
+//    averaging) with the geometry of the start it was captured under (taps,
+//    region, binning), however many starts came since; or null at once when
+//    none is pending (it does not wait: poll, or wait for the image
+//    notification callback). 12
 //    GetLastPendingImage: the newest; older pending images go back to the
 //    pool. 13 FreeAllPendingImages: pending images (not those out) back to
 //    the pool. 14 FreeImage(image): gives an image back; false for null, an
 //    image not out, or one given back already.
 //  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
-//    pool are built now, from the parameters as they are. 17 Stop.
+//    pool are built now, from the parameters as they are. A start (this or
+//    StartTriggerAcquisition) while the camera acquires, or after a stop that
+//    failed, first stops it as Stop does, so that it sends the new geometry;
+//    when that stop fails the start answers false with the stop's last
+//    error. A start whose bin is larger than the region (XBIN above XPIXELS,
+//    or YBIN above YPIXELS: no pixel left) answers false with last error
+//    ORU_ERROR_INVALID_ROI. 17 Stop.
 //  22 RewriteExposureTime: writes the exposure's default value.
 //  23 GetLastErrorName, 24 GetLastError, 25 ClearLastError: see Results
 //    above; the name is a static text.
@@ -350,8 +358,12 @@ enum OruColorImageMode : std::uint32_t {
 //  28 SetTextCommandCallback: true. 29 .. 32 the other callback setters
 //    (see the callback types): whether the camera-interface library took it.
 //  33 StartTriggerAcquisition: answers 1 when the camera waits for triggers,
-//    0 on failure (not a bool). 34 StopTriggerAcquisition(restart): restart
-//    true re-arms at once. 35 SoftwareTrigger: one image per trigger.
+//    0 on failure (not a bool); a start, as Start says. 34
+//    StopTriggerAcquisition(restart): restart true re-arms at once: the
+//    acquisition is stopped and started again as by StartTriggerAcquisition,
+//    with the geometry and pool built from the parameters as they are now;
+//    true when both the stop and the start succeeded. 35 SoftwareTrigger: one
+//    image per trigger.
 //  18 .. 21, 26: reserved.
 class ORU_SDK_CLASS OruCamera {
 public:
@@ -439,7 +451,10 @@ protected:
 //  64 SendData(data, bytes) / 65 RecvData(data, bytes, time-out in ms): raw
 //    datagrams; bytes sent or received, 0 on failure.
 //  66 GetImageAvgFrameCount, 67 SetImageAvgFrameCount(n): images averaged
-//    into one from the next start; below 2 turns averaging off.
+//    into one from the next start; below 2 turns averaging off. The mean is
+//    over images of one capture geometry: an image captured under other
+//    taps, readout speed, region or binning than the images held starts it
+//    afresh; across a stop and start that changed none of these it goes on.
 //  68 IsColorCamera: the camera has a colour filter.
 //  69 .. 76 the scratchpad pipeline, as 38 .. 43 on a second pipeline, run
 //    from the scratchpad callback on its image by ScratchPadPostProcessImage.

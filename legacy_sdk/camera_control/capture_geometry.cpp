@@ -25,7 +25,6 @@ void Capture_geometries::publish(const Capture_geometry& geometry)
 {
     auto published = std::make_shared<const Capture_geometry>(geometry);
     std::lock_guard<std::mutex> hold(m_Lock);
-    std::erase_if(m_Stamped, [&](const auto& stamped) { return stamped.second != m_Current; });
     m_Current = std::move(published);
 }
 
@@ -43,6 +42,12 @@ std::shared_ptr<const Capture_geometry> Capture_geometries::take(const OruImage*
     std::shared_ptr<const Capture_geometry> geometry = std::move(found->second);
     m_Stamped.erase(found);
     return geometry;
+}
+
+void Capture_geometries::keep_only(const std::unordered_set<const OruImage*>& images)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    std::erase_if(m_Stamped, [&](const auto& stamped) { return images.count(stamped.first) == 0; });
 }
 
 }  // namespace oru

@@ -31,6 +31,7 @@ bool OruCameraControl::Start()
 {
     if (m_Camera == nullptr) return false;
     const Frame frame(*this);
+    if (!StopBeforeStart() || Destroyed()) return false;
     const std::uint32_t code = m_Camera->Start();
     if (Destroyed()) return false;
     m_LastError = code;
@@ -44,8 +45,9 @@ bool OruCameraControl::Start()
     else if (type == CAMERA_TYPE_ORU_ETHERNET)
         started = m_SyncTable.Set(CAMERA_STATE, 2u);
     if (!started) {
-        // A camera that never heard the start sends nothing: the interface stops too.
-        m_Camera->Stop();
+        // The camera may have heard the start all the same: it is stopped, and
+        // when that fails the next start stops it first.
+        if (m_Camera->Stop() != 0) m_Acquiring = true;
         m_LastError = ORU_ERROR_CAMERA_COMM_FAILURE;
         return false;
     }
@@ -61,7 +63,19 @@ bool OruCameraControl::Stop()
     m_Acquiring = false;
     const std::uint32_t code = m_Camera->Stop();
     if (!Destroyed()) m_LastError = code;
+    // The camera may still run after a failed stop: the next start stops it first.
+    if (code != 0) m_Acquiring = true;
     return code == 0;
+}
+
+// A running camera keeps the format it was started with until it is
+// stopped: a start while acquiring stops it first, so that the camera takes
+// up the geometry the host builds.
+bool OruCameraControl::StopBeforeStart()
+{
+    if (!m_Acquiring) return true;
+    ORU_LOG(m_Logger, log_trace, "acquiring: stopping the camera before the start");
+    return Stop();
 }
 
 bool OruCameraControl::StartEx(std::uint32_t option)
@@ -112,6 +126,7 @@ std::uint32_t OruCameraControl::UpdatePool()
     m_ImageManager.SetImageFormat(state.pool_width, state.pool_height, state.pool_bits_per_pixel,
                                   state.pool_bytes_per_pixel);
     const std::uint32_t allocation = m_ImageManager.AllocateImages(static_cast<int>(state.image_buffer_count));
+    m_CaptureGeometries.keep_only(m_ImageManager.HeldImages());
     m_LastError = m_Camera->SetImageBuffers(allocation == 0 ? 1 : 0, &state);
     return allocation != 0 ? allocation : m_LastError.load();
 }
@@ -303,6 +318,7 @@ std::int32_t OruCameraControl::StartTriggerAcquisition()
 {
     if (m_Camera == nullptr) return 0;
     const Frame frame(*this);
+    if (!StopBeforeStart() || Destroyed()) return 0;
     const std::uint32_t code = m_Camera->StartTriggerAcquisition();
     if (Destroyed()) return 0;
     m_LastError = code;
@@ -322,13 +338,14 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
 {
     if (m_Camera == nullptr) return false;
     CameraCommand("cam.stop");
-    if (restart) {
-        SendStartCommands();
-        return true;
-    }
     m_Acquiring = false;
     const Frame frame(*this);
-    return m_Camera->StopTriggerAcquisition();
+    const bool stopped = m_Camera->StopTriggerAcquisition();
+    if (!stopped) m_Acquiring = true;
+    if (!restart) return stopped;
+    // The camera re-armed takes up the parameters as they are now: the host's
+    // geometry and pool are built again, as for any start.
+    return stopped && !Destroyed() && StartTriggerAcquisition() == 1;
 }
 
 bool OruCameraControl::SoftwareTrigger() { return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u); }

@@ -72,6 +72,13 @@ std::uint32_t OruCameraControl::GetCameraParameter()
     std::uint32_t horizontal = 1;
     m_SyncTable.GetTargetValue(H_BIN, &horizontal);
     state.horizontal_factor = std::max<std::uint32_t>(horizontal, 1);
+    // A bin wider than the region leaves no pixel, whichever way it bins.
+    if (state.image_height == 0 || state.horizontal_factor > std::min(state.x_pixels, state.sensor_width)) {
+        ORU_LOG(m_Logger, log_error, "***ERROR***: a bin of %u x %u is larger than the region of %u x %u",
+                static_cast<unsigned>(state.horizontal_factor), static_cast<unsigned>(state.y_bin),
+                static_cast<unsigned>(state.x_pixels), static_cast<unsigned>(state.y_pixels));
+        return ORU_ERROR_INVALID_ROI;
+    }
 
     if (read(EXPOSURE_TIME, state.exposure_us)) state.exposure_ms = state.exposure_us / 1000;
     if (type == CAMERA_TYPE_ORU_ETHERNET && state.taps > 1)

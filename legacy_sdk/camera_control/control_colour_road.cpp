@@ -61,7 +61,7 @@ OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, O
     const bool colour_steps = geometry->x_bin == 1 && geometry->y_bin == 1;
     if (!PostProcessSubImage(image, geometry->x0, geometry->y0, geometry->x1, geometry->y1))
         ORU_LOG(m_ImplLogger, log_information, "ROI processing was not done!");
-    if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image);
+    if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image, *geometry);
     if (!EnsureColorBuffer(image)) {
         ORU_LOG(m_ImplLogger, log_error, "***ERROR***: no memory for the colour buffer");
         return image;

@@ -44,7 +44,7 @@ bool OruCameraControlImpl::PostProcessImage(OruImage* image)
         ORU_LOG(m_ImplLogger, log_error, "Failed to tap balance the image!");
     PostProcessSubImage(image, geometry->x0, geometry->y0, geometry->x1, geometry->y1);
     PostProcessBinning(image, geometry->vertical_factor, geometry->horizontal_factor);
-    if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image);
+    if (m_ImageAvgFrameCountMax > 0) PostProcessAverageImage(image, *geometry);
     return true;
 }
 
@@ -142,12 +142,18 @@ bool OruCameraControlImpl::PostProcessBinning(OruImage* image, std::int32_t vert
     return true;
 }
 
-bool OruCameraControlImpl::PostProcessAverageImage(OruImage* image)
+bool OruCameraControlImpl::PostProcessAverageImage(OruImage* image, const Capture_geometry& geometry)
 {
     ORU_SCOPED_TIMER("PostProcessAverageImage", m_ImplLogger);
     if (image == nullptr) return false;
     std::lock_guard<std::mutex> hold(m_AverageLock);
     if (m_ImageAvgFrameCountMax == 0 || !m_FrameAverage.has_ring()) return true;
+    // The mean is of one view: frames of another region, binning or taps
+    // would blend two scenes, even where the sizes agree.
+    if (m_AveragedGeometry != geometry) {
+        m_FrameAverage.restart();
+        m_AveragedGeometry = geometry;
+    }
     log_separator_lines(m_ImplLogger);
     m_FrameAverage.add(image->pixel_buffer, geometry_of(*image), platform::cpu_features());
     ORU_LOG(m_ImplLogger, log_trace, "m_ImageAvgFrameCount:%4d  m_ImageAvgFrameIndex:%4d ",

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "camera_control/application_callbacks.h"
@@ -61,7 +62,8 @@ protected:
     bool ReorderTapPixels(OruImage* image, std::uint32_t taps, Tap_scratch& scratch);
     bool PostProcessSubImage(OruImage* image, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
     bool PostProcessBinning(OruImage* image, std::int32_t vertical, std::int32_t horizontal);
-    bool PostProcessAverageImage(OruImage* image);
+    // The running mean restarts with an image of another capture geometry than the frames held.
+    bool PostProcessAverageImage(OruImage* image, const Capture_geometry& geometry);
     // 0, or 1 when the averaging ring could not be made.
     std::uint32_t UpdateImageAvgBuffer();
 
@@ -115,11 +117,13 @@ protected:
     // loads afresh.
     std::atomic<bool> m_TablesLost{false};
 
-    // Averaging of the monochrome road; m_AverageLock guards the ring and
-    // orders changes of the count against images being averaged.
+    // Averaging of the monochrome road; m_AverageLock guards the ring and the
+    // geometry of its frames, and orders changes of the count against images
+    // being averaged.
     std::mutex m_AverageLock;
     std::atomic<std::uint32_t> m_ImageAvgFrameCountMax{0};
     post_processing::Frame_average m_FrameAverage;
+    std::optional<Capture_geometry> m_AveragedGeometry;  // of the frames held
     Tap_scratch_pool m_TapScratches;
     Capture_geometries m_CaptureGeometries;
     // Set by a start, cleared by a stop and by a disconnection.
@@ -316,6 +320,7 @@ private:
     std::uint32_t CalculationWait(bool pause_before_reads);
     bool AwaitCalculation(bool pause_before_reads);
     std::uint32_t UpdatePool();
+    bool StopBeforeStart();
     bool WriteWithRetries(int index, std::uint32_t value, const char* retry_line);
     bool EnableHWTrigger(bool enable);
     void SetUpTriggeredLinkOrUsb(std::uint32_t type);

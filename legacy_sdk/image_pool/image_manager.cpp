@@ -212,6 +212,17 @@ bool ImageManager::ReturnImage(const OruImage* image)
     return ReleaseImage(const_cast<OruImage*>(image));
 }
 
+std::unordered_set<const OruImage*> ImageManager::HeldImages() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    std::unordered_set<const OruImage*> held;
+    for (const std::unique_ptr<OruImageInternal>& image : m_Images)
+        held.insert(image.get());
+    for (const auto& retired : m_Retired)
+        held.insert(retired.first);
+    return held;
+}
+
 int ImageManager::OutCount() const
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);

@@ -87,6 +87,9 @@ public:
 
     int GetNumImages() const;
     Counts GetCounts() const;
+    // Every image the pool has made and not yet deleted: in its lists or out
+    // with the application.
+    std::unordered_set<const OruImage*> HeldImages() const;
 
 private:
     std::unique_ptr<OruImageInternal> AllocateImage() const;

@@ -24,6 +24,8 @@ public:
     // Drops the ring and every held frame.
     void release();
     bool has_ring() const { return depth_ > 0; }
+    // Drops the held frames: the next image starts the mean afresh.
+    void restart() { drop_frames({}); }
 
     // Puts the image in the ring and replaces it with the mean of the frames
     // held, each sample the truncated mean of that sample over them. An image of

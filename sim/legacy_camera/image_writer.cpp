@@ -73,13 +73,13 @@ void write_image(const kx_sim_legacy_camera_config& config, const Image_format& 
     std::vector<std::uint16_t> top(w), bottom(w), sent(format.taps == 4 ? 2 * std::size_t{w} : w);
     std::uint8_t* at = out.data();
     // One chunk of sending order: a line, or with 4 taps a pair of lines.
-    auto emit = [&] {
+    auto emit = [&](std::size_t count) {
         if (format.packed) {
-            pack(sent.data(), sent.size(), at);
-            at += sent.size() / 2 * 3;
+            pack(sent.data(), count, at);
+            at += count / 2 * 3;
         } else {
-            std::memcpy(at, sent.data(), sent.size() * 2);
-            at += sent.size() * 2;
+            std::memcpy(at, sent.data(), count * 2);
+            at += count * 2;
         }
     };
     if (format.taps == 4) {
@@ -92,7 +92,11 @@ void write_image(const kx_sim_legacy_camera_config& config, const Image_format& 
                 sent[4 * i + 2] = bottom[i];
                 sent[4 * i + 3] = bottom[w - 1 - i];
             }
-            emit();
+            emit(sent.size());
+        }
+        if (h % 2) {
+            lines.make(h / 2, sent.data());
+            emit(w);
         }
         return;
     }
@@ -102,7 +106,7 @@ void write_image(const kx_sim_legacy_camera_config& config, const Image_format& 
             sent[2 * i] = top[i];
             sent[2 * i + 1] = top[w - 1 - i];
         }
-        emit();
+        emit(sent.size());
     }
 }
 

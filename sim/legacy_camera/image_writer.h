@@ -4,7 +4,8 @@
 // - 2 taps: each line as pairs, the left tap from the left edge rightwards and
 //   the right tap from the right edge leftwards: (x0, xW-1), (x1, xW-2), ...;
 // - 4 taps: line pairs r and H-1-r as groups of four from the four corners
-//   towards the middle: (r, i), (r, W-1-i), (H-1-r, i), (H-1-r, W-1-i).
+//   towards the middle: (r, i), (r, W-1-i), (H-1-r, i), (H-1-r, W-1-i); an
+//   odd H (Ethernet only) ends with its middle line in reading order.
 // Pixels are 16-bit little-endian, or packed two in three bytes (b0 = p0 >> 4,
 // b1 = (p0 & 15) | (p1 & 15) << 4, b2 = p1 >> 4) in that same order.
 #pragma once

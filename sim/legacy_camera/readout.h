@@ -2,14 +2,14 @@
 // and leaves columns, the horizontal region of interest and horizontal binning
 // to the host: every image line is a whole sensor line.
 //
-// With 1 or 2 taps the image is the region's lines, binned from its origin
-// down. With 4 taps the sensor is read from its top and bottom edges towards
-// its middle, both halves in step: the camera skips the lines before the
-// region or its mirror image about the middle, whichever comes first, and
-// reads as many lines as the region holds, never past the middle. So the image
-// is the region and its mirror (the band about the middle when they meet), its
-// top half binned downwards and its bottom half upwards, and always an even
-// number of lines.
+// With 1 or 2 taps, and on Ethernet with any taps, the image is the region's
+// lines, binned from its origin down. With 4 taps on Camera Link and USB the
+// sensor is read from its top and bottom edges towards its middle, both
+// halves in step: the camera skips the lines before the region or its mirror
+// image about the middle, whichever comes first, and reads as many lines as
+// the region holds, never past the middle. So the image is the region and its
+// mirror (the band about the middle when they meet), its top half binned
+// downwards and its bottom half upwards, and always an even number of lines.
 #pragma once
 
 #include <algorithm>
@@ -34,11 +34,12 @@ struct Readout {
     int step(std::uint32_t i) const { return from_both_edges && i >= lines / 2 ? -1 : 1; }
 };
 
+// from_both_edges: a 4-tap sensor on Camera Link or USB.
 inline Readout readout(std::uint32_t sensor_height, std::uint32_t origin, std::uint32_t pixels, std::uint32_t bin,
-                       std::uint32_t taps) {
+                       bool from_both_edges) {
     Readout r;
     r.bin = std::max<std::uint32_t>(bin, 1);
-    if (taps != 4) {
+    if (!from_both_edges) {
         r.top = origin;
         r.span = pixels;
         r.lines = pixels / r.bin;

@@ -258,8 +258,9 @@ bool Register_map::store(int index, std::uint32_t value) {
 }
 
 Readout Register_map::image_readout() const {
+    const bool from_both_edges = value(reg::SENSOR_TAPS_VAL) == 4 && config_.interface_type != KX_SIM_LEGACY_ETHERNET;
     return readout(value(reg::V_SIZE), value(reg::V_ROI_ORIGIN), value(reg::V_ROI_PIXELS), value(reg::V_BIN),
-                   value(reg::SENSOR_TAPS_VAL));
+                   from_both_edges);
 }
 
 void Register_map::recalculate() {

@@ -76,14 +76,16 @@ private:
     std::vector<std::int32_t> codes_;
 };
 
-// The part of the sensor an image shows: sensor pixel (x0 + c, y0 + r x bin)
-// and the bin - 1 lines below it, summed, make image pixel (r, c).
+// The part of the sensor an image shows: sensor pixel (x0 + c x x_bin,
+// y0 + r x bin) and the bin - 1 lines below it, summed, then x_bin such sums
+// side by side, summed, make image pixel (r, c).
 struct Sensor_window {
     std::uint32_t x0 = 0;
     std::uint32_t y0 = 0;
-    std::uint32_t width = 0;
+    std::uint32_t width = 0;   // image columns
     std::uint32_t height = 0;  // image lines
     std::uint32_t bin = 1;
+    std::uint32_t x_bin = 1;
 };
 
 inline Sensor_window whole_sensor(const kx_sim_legacy_camera_config& config)
@@ -94,10 +96,17 @@ inline Sensor_window whole_sensor(const kx_sim_legacy_camera_config& config)
 inline std::uint16_t expected_pixel(const kx_sim_legacy_camera_config& config, std::uint32_t frame,
                                     const Sensor_window& window, std::uint32_t row, std::uint32_t column)
 {
+    const std::uint32_t max = (1u << config.bit_depth) - 1;
+    // The camera sums lines, the host columns, each clamped to the bit depth.
+    const auto camera_pixel = [&](std::uint32_t x) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t line = 0; line < window.bin; ++line)
+            sum += kx_sim_legacy_pattern_pixel(&config, frame, x, window.y0 + row * window.bin + line);
+        return std::min(sum, max);
+    };
     std::uint32_t sum = 0;
-    for (std::uint32_t line = 0; line < window.bin; ++line)
-        sum += kx_sim_legacy_pattern_pixel(&config, frame, window.x0 + column, window.y0 + row * window.bin + line);
-    return static_cast<std::uint16_t>(std::min(sum, (1u << config.bit_depth) - 1));
+    for (std::uint32_t k = 0; k < window.x_bin; ++k) sum += camera_pixel(window.x0 + column * window.x_bin + k);
+    return static_cast<std::uint16_t>(std::min(sum, max));
 }
 
 // Every sample of a monochrome image against the pattern of its frame (or of the frame given).

@@ -23,7 +23,7 @@ public:
     std::uint32_t Stop() override
     {
         ++stops;
-        return 0;
+        return stop_code;
     }
     std::uint32_t StartTriggerAcquisition() override { return start_code; }
     bool StopTriggerAcquisition() override
@@ -34,6 +34,7 @@ public:
 
     std::uint32_t type = CAMERA_TYPE_USB;
     std::uint32_t start_code = 0;
+    std::uint32_t stop_code = 0;
     std::atomic<int> stops{0};
 };
 
@@ -68,6 +69,30 @@ TEST_F(Control_rules, AStartTheInterfaceRefusesKeepsItsCode)
     EXPECT_EQ(control->StartTriggerAcquisition(), 0);
     EXPECT_EQ(control->GetLastError(), 42u);
     EXPECT_EQ(camera.stops, 0);
+}
+
+// The camera may still run after a stop that failed: the next start stops it first.
+TEST_F(Control_rules, AStartAfterAStopThatFailedStopsTheCameraFirst)
+{
+    camera.type = 9;  // no register to write at the start
+    ASSERT_TRUE(control->Start());
+    camera.stop_code = 9;
+    EXPECT_FALSE(control->Stop());
+    camera.stop_code = 0;
+    EXPECT_TRUE(control->Start());
+    EXPECT_EQ(camera.stops, 2);
+}
+
+// The camera may have heard a start whose write failed, and the stop after it failed too.
+TEST_F(Control_rules, AStartAfterAFailedStartWhoseStopFailedStopsTheCameraFirst)
+{
+    camera.stop_code = 9;
+    EXPECT_FALSE(control->Start());
+    EXPECT_EQ(camera.stops, 1);
+    camera.stop_code = 0;
+    camera.type = 9;
+    EXPECT_TRUE(control->Start());
+    EXPECT_EQ(camera.stops, 2);
 }
 
 TEST_F(Control_rules, ATriggeredStartWhoseTriggerStateIsNotWrittenFails)

@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Road_case{"UsbFourTapsTopRegion", usb, 4, Sensor_window{0, 4, 64, 16, 1}},
                     Road_case{"UsbFourTapsAcrossTheMiddle", usb, 4, Sensor_window{0, 12, 64, 20, 1}},
                     Road_case{"UsbFourTapsBottomRegion", usb, 4, Sensor_window{0, 28, 64, 12, 1}},
-                    Road_case{"LinkFourTapsBottomRegionBinned", link, 4, Sensor_window{0, 26, 64, 6, 2}}),
+                    Road_case{"LinkFourTapsBottomRegionBinned", link, 4, Sensor_window{0, 26, 64, 6, 2}},
+                    Road_case{"LinkFourTapsTopRegion", link, 4, Sensor_window{0, 4, 64, 10, 1}},
+                    Road_case{"UsbFourTapsTopRegionBinned", usb, 4, Sensor_window{0, 4, 64, 8, 2}},
+                    Road_case{"EthernetFourTapsTopRegion", ethernet, 4, Sensor_window{0, 4, 64, 10, 1}},
+                    Road_case{"EthernetFourTapsAcrossTheMiddle", ethernet, 4, Sensor_window{0, 12, 64, 20, 1}},
+                    Road_case{"EthernetFourTapsLinesBinned", ethernet, 4, Sensor_window{0, 8, 64, 8, 2}}),
     [](const testing::TestParamInfo<Road_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
