@@ -448,6 +448,8 @@ protected:
 //    cleared), the page the camera holds is not known: rows set and not yet
 //    saved are dropped (set them again), the next row read or set loads its
 //    page anew, and WriteCurrentPageToFlash answers false until one has.
+//    Calls 48 .. 57 on several threads, and Open's table load, take turns:
+//    a row read or set and the page load it needs are one step.
 //  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.
 //  64 SendData(data, bytes) / 65 RecvData(data, bytes, time-out in ms): raw
 //    datagrams; bytes sent or received, 0 on failure.

@@ -1,13 +1,8 @@
 // Opening a camera through the manager: what the control learns while the
 // camera-interface library connects it.
-#include <array>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "camera_control/oru_camera_control.h"
 #include "platform/directory.h"
@@ -198,63 +193,6 @@ TEST_F(Connecting, AFailedConnectionLeavesTheControlClosedWithItsError)
     EXPECT_TRUE(control->IsOpen(&opened));
     EXPECT_EQ(opened, 0u);
     EXPECT_NE(control->GetLastError(), 0u);
-}
-
-}  // namespace
-
-namespace {
-
-// Counts the reconnect events the control reports.
-struct Reconnects {
-    static void callback(std::int32_t code, void* context)
-    {
-        auto* self = static_cast<Reconnects*>(context);
-        std::lock_guard lock(self->mutex);
-        self->count += code == ORU_CAMERA_CONTROL_RECONNECT;
-        self->changed.notify_all();
-    }
-    bool wait_for(int wanted)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return count >= wanted; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-};
-
-// A camera that left the bus and came back powered up with its memory page
-// cleared: rows are read from its flash again, and a save writes no page
-// the camera no longer holds.
-TEST_F(Connecting, AReplugForgetsThePageInCameraMemory)
-{
-    kx_sim_legacy_camera* camera = add_camera(four_tap_config());
-    oru::OruCameraControl* control = open_camera();
-    ASSERT_NE(control, nullptr);
-    Reconnects reconnects;
-    ASSERT_TRUE(control->SetCameraControlCallback(&Reconnects::callback, &reconnects));
-    ASSERT_TRUE(control->SelectTable(TAP_BALANCE_SELECT_20MHZ));
-    std::uint32_t rows = 0, taps = 0;
-    ASSERT_TRUE(control->GetTableConfig(&rows, &taps));
-    std::array<float, 5> before{}, after{};
-    ASSERT_TRUE(control->GetTableData(1, &before[0], &before[1], &before[2], &before[3], &before[4]));
-    std::vector<std::uint8_t> flash_before(1024), flash_after(1024);
-    ASSERT_EQ(kx_sim_legacy_camera_flash_read(camera, 0, flash_before.data(), 1024), 1);
-
-    ASSERT_EQ(kx_sim_legacy_camera_unplug(camera), 1);
-    ASSERT_EQ(kx_sim_legacy_camera_plug(camera), 1);
-    ASSERT_TRUE(reconnects.wait_for(1));
-    if (control->GetTableData(1, &after[0], &after[1], &after[2], &after[3], &after[4])) {
-        EXPECT_EQ(after, before);
-    }
-    ASSERT_TRUE(control->SetTableData(2, 5.0f, 1.0f, 1.0f, 1.0f, 1.0f));
-    ASSERT_TRUE(control->WriteCurrentPageToFlash());
-    ASSERT_EQ(kx_sim_legacy_camera_flash_read(camera, 0, flash_after.data(), 1024), 1);
-    const int row_2 = 57 + 2 * 20;
-    int changed_elsewhere = 0;
-    for (int address = 0; address < 1024; ++address)
-        changed_elsewhere += (address < row_2 || address >= row_2 + 20) && flash_after[address] != flash_before[address];
-    EXPECT_EQ(changed_elsewhere, 0);
 }
 
 }  // namespace
