@@ -470,10 +470,13 @@ protected:
 //    loaded first (the page it replaces saved first when rows were set on
 //    it); 55 WriteCurrentPageToFlash saves the page to flash. After a page
 //    exchange that failed (a page load, save or clear, or a row write,
-//    without a whole reply) the page the camera holds is not known: rows set
-//    and not yet saved are dropped (set them again), the next row read or
-//    set loads its page anew, and WriteCurrentPageToFlash answers false
-//    until one has.
+//    without a whole reply), and once the camera has left the bus (its
+//    disconnect or reconnect event: it may have powered up with its memory
+//    cleared), the page the camera holds is not known: rows set and not yet
+//    saved are dropped (set them again), the next row read or set loads its
+//    page anew, and WriteCurrentPageToFlash answers false until one has.
+//    Calls 48 .. 57 on several threads, and Open's table load, take turns:
+//    a row read or set and the page load it needs are one step.
 //  63 GetCameraInterfaceType: 0 Ethernet, 1 Camera Link, 2 USB.
 //  64 SendData(data, bytes) / 65 RecvData(data, bytes, time-out in ms): raw
 //    datagrams; bytes sent or received, 0 on failure.

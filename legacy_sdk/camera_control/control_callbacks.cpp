@@ -169,6 +169,8 @@ void OruCameraControl::EventCallback(const OruCameraEvent* event)
         return;
     }
     if (id == CAMERA_EVENT_DISCONNECT) EndAcquisitionOnDisconnect();
+    // A camera off the bus may power up again with its flash page memory cleared.
+    if (id == CAMERA_EVENT_DISCONNECT || id == CAMERA_EVENT_RECONNECT) m_TapBalance.MemoryLost();
     m_Callbacks.call([&](const Application_callback_set& set) {
         if (id <= 5) {
             OruCameraControlEventEx record = widened(*event);

@@ -36,6 +36,7 @@ void copy_text(char (&field)[64], const char* text)
 
 std::uint32_t OruCameraControl::ConnectCommon()
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     // What the link broke last time says nothing of the camera's tables.
     if (m_TablesLost.exchange(false))
         m_TapBalance.StartOver();

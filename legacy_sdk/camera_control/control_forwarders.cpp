@@ -87,11 +87,13 @@ bool OruCameraControl::EnableTapBalance(std::uint32_t table, bool enable)
 
 bool OruCameraControl::SelectTable(std::uint32_t selection)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.SelectTable(static_cast<int>(selection));
 }
 
 bool OruCameraControl::GetTableConfig(std::uint32_t* rows, std::uint32_t* taps)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     int table_rows = 0, table_taps = 0;
     if (!m_TapBalance.GetTableConfig(&table_rows, &table_taps)) return false;
     if (rows != nullptr) *rows = static_cast<std::uint32_t>(table_rows);
@@ -102,36 +104,50 @@ bool OruCameraControl::GetTableConfig(std::uint32_t* rows, std::uint32_t* taps)
 bool OruCameraControl::GetTableData(std::uint32_t row, float* mV, float* gain1, float* gain2, float* gain3,
                                     float* gain4)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.GetTableData(static_cast<int>(row), mV, gain1, gain2, gain3, gain4);
 }
 
 bool OruCameraControl::GetTableData(std::uint32_t row, float* mV, float* gain1, float* gain2)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.GetTableData(static_cast<int>(row), mV, gain1, gain2);
 }
 
 bool OruCameraControl::SetTableConfig(std::uint32_t rows, std::uint32_t taps)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.SetTableConfig(static_cast<int>(rows), static_cast<int>(taps));
 }
 
 bool OruCameraControl::SetTableData(std::uint32_t row, float mV, float gain1, float gain2, float gain3, float gain4)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.SetTableData(static_cast<int>(row), mV, gain1, gain2, gain3, gain4);
 }
 
 bool OruCameraControl::SetTableData(std::uint32_t row, float mV, float gain1, float gain2)
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.SetTableData(static_cast<int>(row), mV, gain1, gain2);
 }
 
 bool OruCameraControl::WriteCurrentPageToFlash()
 {
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
     return m_TapBalance.WritePageToFlash(m_TapBalance.GetCurrentPage());
 }
 
-bool OruCameraControl::LoadDataFromMasterFile(const char* path) { return m_TapBalance.LoadDataFromMasterFile(path); }
+bool OruCameraControl::LoadDataFromMasterFile(const char* path)
+{
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
+    return m_TapBalance.LoadDataFromMasterFile(path);
+}
 
-bool OruCameraControl::WriteDataToCamera() { return m_TapBalance.WriteDataToCamera(); }
+bool OruCameraControl::WriteDataToCamera()
+{
+    const std::lock_guard<std::mutex> hold(m_FlashLock);
+    return m_TapBalance.WriteDataToCamera();
+}
 
 }  // namespace oru

@@ -121,6 +121,11 @@ protected:
     // want of replies that came whole: Open fails, and the next connection
     // loads afresh.
     std::atomic<bool> m_TablesLost{false};
+    // The tap-balance flash commands of one call at a time (a connection's
+    // table load or an application's table call): a row goes through the one
+    // page in camera memory, so a page load and the rows read or set through
+    // it are one step. Held across text exchanges that only these calls need.
+    std::mutex m_FlashLock;
 
     // Averaging of the monochrome road; m_AverageLock guards the ring and the
     // geometry of its frames, and orders changes of the count against images

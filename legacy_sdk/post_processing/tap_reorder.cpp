@@ -65,8 +65,10 @@ bool reorder_four_taps(const std::uint16_t* pixels, Geometry image, std::span<st
             bottom[half_width] = 0;
         }
     }
+    // An odd height ends with its middle row, sent after the row pairs in reading order.
     if (image.height % 2)
-        std::fill_n(out.data() + std::size_t{half_height} * width, width, std::uint16_t{0});
+        std::copy_n(pixels + std::size_t{4} * half_width * half_height, width,
+                    out.data() + std::size_t{half_height} * width);
     return true;
 }
 

@@ -21,8 +21,9 @@ bool reorder_two_taps(std::uint16_t* pixels, Geometry image, std::span<std::uint
 // Four taps: each group of four samples belongs to the four quadrants, read from
 // the corners towards the centre. For row pair r and i = 0 .. width/2 - 1 the
 // next group goes to (r, i), (r, width-1-i), (height-1-r, i) and
-// (height-1-r, width-1-i). Writes the whole image into out, a buffer apart from
-// pixels (the middle row and column of odd sizes become 0). False, with out
+// (height-1-r, width-1-i); an odd height ends with the middle row in reading
+// order. Writes the whole image into out, a buffer apart from pixels (the
+// middle column of an odd width becomes 0). False, with out
 // untouched, when out holds fewer than width x height samples. Both take the
 // AVX2 form when features allow.
 bool reorder_four_taps(const std::uint16_t* pixels, Geometry image, std::span<std::uint16_t> out,

@@ -7,6 +7,7 @@
 #include "legacy_sdk/tap_balance/table.h"
 #include "unified_sdk_kernel/logger_record.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,10 @@ public:
     // keeping the text protocol, model, serial number, bit depth and gain:
     // for a camera whose last connection could not tell or load its tables.
     void StartOver();
+    // The camera left the bus or came back: it may have powered up with its
+    // memory cleared, so the next flash command finds no page known there.
+    // Any thread.
+    void MemoryLost() { m_MemoryLost = true; }
 
 private:
     using Table = tap_balance::TapBalanceTable;
@@ -123,6 +128,8 @@ private:
     bool PageCommand(const char* verb, int page, int attempts);
     bool LoadPage(int page);
     void ForgetPage();
+    // m_CurrPage, forgotten first when the memory was lost since.
+    int KnownPage();
     int QueryNumber(const char* command);
     bool FlashTestPage(int page, int bytes);
 
@@ -173,6 +180,7 @@ private:
     // until an answered load or save tells it again.
     int m_CurrPage = -1;
     bool m_CurrPageChanged = false;  // the memory page holds writes not yet saved to m_CurrPage
+    std::atomic<bool> m_MemoryLost{false};
     int m_FailedExchanges = 0;
     float m_Gain = 1.0f;  // guarded by m_Lock
     PercentCompleteCallback m_PercentCompleteCallback = nullptr;

@@ -98,7 +98,7 @@ bool TapBalance::WriteData(std::uint32_t offset, const std::uint8_t* bytes, int 
         written = WriteByte(offset + static_cast<std::uint32_t>(at), bytes[at], count - at) && written;
     if (!written)
         ForgetPage();
-    else if (m_CurrPage >= 0)
+    else if (KnownPage() >= 0)
         m_CurrPageChanged = true;
     return written;
 }
@@ -189,9 +189,16 @@ void TapBalance::ForgetPage()
     m_CurrPageChanged = false;
 }
 
-int TapBalance::GetCurrentPage() { return m_CurrPage; }
+int TapBalance::KnownPage()
+{
+    if (m_MemoryLost.exchange(false))
+        ForgetPage();
+    return m_CurrPage;
+}
 
-bool TapBalance::SaveCurrentPage() { return WritePageToFlash(m_CurrPage); }
+int TapBalance::GetCurrentPage() { return KnownPage(); }
+
+bool TapBalance::SaveCurrentPage() { return WritePageToFlash(KnownPage()); }
 
 // The number in the reply to "tb p s" or "tb p n"; 0, with the data marked
 // faulty, when none came, none could be read from the reply or it is no count.

@@ -191,7 +191,7 @@ bool TapBalance::RowAddress(int selection, int row, int& page, std::uint32_t& of
 // Loads a page into camera memory unless it is there, saving writes to the page it replaces.
 bool TapBalance::LoadPage(int page)
 {
-    if (page == m_CurrPage)
+    if (page == KnownPage())
         return true;
     if (m_CurrPageChanged && !WritePageToFlash(m_CurrPage))
         return false;

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Road_case{"UsbFourTapsTopRegionBinned", usb, 4, Sensor_window{0, 4, 64, 8, 2}},
                     Road_case{"EthernetFourTapsTopRegion", ethernet, 4, Sensor_window{0, 4, 64, 10, 1}},
                     Road_case{"EthernetFourTapsAcrossTheMiddle", ethernet, 4, Sensor_window{0, 12, 64, 20, 1}},
-                    Road_case{"EthernetFourTapsLinesBinned", ethernet, 4, Sensor_window{0, 8, 64, 8, 2}}),
+                    Road_case{"EthernetFourTapsLinesBinned", ethernet, 4, Sensor_window{0, 8, 64, 8, 2}},
+                    Road_case{"EthernetFourTapsOddLines", ethernet, 4, Sensor_window{0, 4, 64, 5, 1}},
+                    Road_case{"EthernetFourTapsLinesBinnedToAnOddCount", ethernet, 4, Sensor_window{0, 0, 64, 9, 5}}),
     [](const testing::TestParamInfo<Road_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

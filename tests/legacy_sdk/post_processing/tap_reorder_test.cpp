@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -92,8 +93,8 @@ TEST(TapReorder, FourTapsFillTheQuadrantsFromTheCornersInward)
     const Four_tap_case cases[] = {
         {"4 x 4", {4, 4}, {0, 10, 11, 1, 100, 110, 111, 101, 102, 112, 113, 103, 2, 12, 13, 3}},
         {"odd width: middle column 0", {3, 2}, {0, 0, 1, 2, 0, 3}},
-        {"odd height: middle row 0", {2, 3}, {0, 1, 0, 0, 2, 3}},
-        {"one row: nothing but the middle row", {2, 1}, {0, 0}},
+        {"odd height: the samples after the row pairs fill the middle row", {2, 3}, {0, 1, 7, 7, 2, 3}},
+        {"one row: nothing but the middle row", {2, 1}, {7, 7}},
     };
     for (const Kernel_road& road : kernel_roads())
         for (const Four_tap_case& c : cases) {
@@ -126,6 +127,8 @@ Samples four_tap_model(const Samples& sent, Geometry image)
             out[(h - 1 - r) * w + i] = sent[next++];
             out[(h - 1 - r) * w + w - 1 - i] = sent[next++];
         }
+    if (h % 2)
+        std::copy_n(sent.begin() + static_cast<std::ptrdiff_t>(next), w, out.begin() + static_cast<std::ptrdiff_t>(h / 2 * w));
     return out;
 }
 
