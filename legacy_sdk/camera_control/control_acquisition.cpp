@@ -29,8 +29,9 @@ bool new_trigger_wiring(const OruCameraState& state)
 
 bool OruCameraControl::Start()
 {
-    if (m_Camera == nullptr) return false;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return false;
+    ORU_LOG(m_Logger, log_trace, "OruCameraControl::Start() calling m_Camera->Start()");
     const std::uint32_t code = m_Camera->Start();
     if (Destroyed()) return false;
     m_LastError = code;
@@ -55,9 +56,9 @@ bool OruCameraControl::Start()
 
 bool OruCameraControl::Stop()
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::Stop() calling m_Camera->Stop()");
-    const Frame frame(*this);
     m_Acquiring = false;
     const std::uint32_t code = m_Camera->Stop();
     if (!Destroyed()) m_LastError = code;
@@ -301,8 +302,8 @@ void OruCameraControl::SendStartCommands()
 
 std::int32_t OruCameraControl::StartTriggerAcquisition()
 {
-    if (m_Camera == nullptr) return 0;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return 0;
     const std::uint32_t code = m_Camera->StartTriggerAcquisition();
     if (Destroyed()) return 0;
     m_LastError = code;
@@ -320,6 +321,7 @@ std::int32_t OruCameraControl::StartTriggerAcquisition()
 
 bool OruCameraControl::StopTriggerAcquisition(bool restart)
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     CameraCommand("cam.stop");
     if (restart) {
@@ -327,10 +329,13 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
         return true;
     }
     m_Acquiring = false;
-    const Frame frame(*this);
     return m_Camera->StopTriggerAcquisition();
 }
 
-bool OruCameraControl::SoftwareTrigger() { return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u); }
+bool OruCameraControl::SoftwareTrigger()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u);
+}
 
 }  // namespace oru
