@@ -1,4 +1,6 @@
 // Construction and destruction of a camera control.
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -13,6 +15,40 @@ namespace {
 constexpr const char* class_name = "OruCameraControl";
 
 kx::Logger_record& control_class_logger() { return class_logger(class_name); }
+
+// Destroys begun and not yet ended: those left to calls in progress end as
+// the last of the calls returns. Thread-safe.
+class Destroys_under_way {
+public:
+    void begin()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        ++m_Count;
+    }
+    // Notified under the lock, as the waiter may go on at once.
+    void end()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        --m_Count;
+        m_Ended.notify_all();
+    }
+    void await_none()
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Ended.wait(hold, [&] { return m_Count == 0; });
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Ended;
+    int m_Count = 0;
+};
+
+Destroys_under_way& destroys_under_way()
+{
+    static Destroys_under_way destroys;
+    return destroys;
+}
 
 }  // namespace
 
@@ -77,6 +113,7 @@ bool OruCameraControl::Destroy(OruCameraControl* control, std::shared_ptr<void> 
         return true;
     }
     control->BeginDestroy();
+    destroys_under_way().begin();
     control->m_Keeper = std::move(keeper);
     // Inside a callback it waits for no other thread (see Callback_scope).
     if (!control->m_Frames.retire(!Callback_scope::inside_callback())) return false;
@@ -98,9 +135,13 @@ void OruCameraControl::Release()
     // The camera interface may go right after this: no handler of it runs on
     // the control any more.
     DetachHandlers();
-    const std::shared_ptr<void> keeper = std::move(m_Keeper);
+    std::shared_ptr<void> keeper = std::move(m_Keeper);
     delete this;
+    keeper.reset();
+    destroys_under_way().end();
 }
+
+void OruCameraControl::AwaitDestroys() { destroys_under_way().await_none(); }
 
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)
 {

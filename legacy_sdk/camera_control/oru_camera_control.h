@@ -152,6 +152,8 @@ public:
     // True when done now; false when left to the calls in progress, the last
     // of which does it as it returns.
     static bool Destroy(OruCameraControl* control, std::shared_ptr<void> keeper = {});
+    // Returns once every destroy begun has ended (those left to calls too).
+    static void AwaitDestroys();
     // A close that ends in Destroy begins: calls in progress see the control
     // destroyed from here, so a take gives its image back rather than hand
     // out one that the close frees with the pool, and no callback begins.

@@ -55,11 +55,21 @@ public:
     // wait for itself. True when no event is under way on another thread.
     bool close(bool wait_for_others)
     {
+        {
+            std::lock_guard guard(mutex_);
+            open_ = false;
+        }
+        if (wait_for_others) await_others();
+        std::lock_guard guard(mutex_);
+        return in_flight_ <= (inside_ ? 1 : 0);
+    }
+
+    // Returns once no event is under way on another thread.
+    void await_others()
+    {
         std::unique_lock guard(mutex_);
-        open_ = false;
         const int own = inside_ ? 1 : 0;
-        if (wait_for_others) left_.wait(guard, [&] { return in_flight_ <= own; });
-        return in_flight_ <= own;
+        left_.wait(guard, [&] { return in_flight_ <= own; });
     }
 
     // Runs release now when no event is under way (true), else leaves it to

@@ -87,6 +87,12 @@ bool OruCameraManager::Destroy(OruCameraManager* manager)
     return true;
 }
 
+void OruCameraManager::AwaitLeftovers()
+{
+    OruCameraControl::AwaitDestroys();
+    manager_event_gate().await_others();
+}
+
 bool OruCameraManager::Open()
 {
     Manager_tables& tables = manager_tables();

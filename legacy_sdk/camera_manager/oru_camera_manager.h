@@ -4,6 +4,7 @@
 // application.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -26,6 +27,10 @@ class OruCameraManager {
 public:
     static OruCameraManager* Create();
     static bool Destroy(OruCameraManager* manager);
+    // Returns once what a Close made inside a callback left to the calls and
+    // events under way on other threads has ended: the cameras released and
+    // the manager deleted.
+    static void AwaitLeftovers();
     // Handed to the libraries; context is the library's position in the list.
     static void ConnectionCallback(int event_id, int camera_index, int library_position);
 
@@ -59,7 +64,7 @@ private:
 
     static constexpr std::chrono::milliseconds lock_timeout{5000};
     Timed_lock m_Lock;
-    bool m_LockUsable = true;
+    std::atomic<bool> m_LockUsable{true};  // read by connection events on the libraries' threads
     unsigned char m_Storage[512]{};
     OruCameraConnectCallback m_CameraConnectCallback = nullptr;
     void* m_CameraConnectContext = nullptr;

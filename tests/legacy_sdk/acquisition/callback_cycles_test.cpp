@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/colour_levels.h"
 #include "tests/support/barrier.h"
 #include "tests/support/finishes_within.h"
@@ -181,12 +180,6 @@ struct Ending_notification {
     }
 };
 
-// Destroys the SDK object there is, if any, when it goes: a test that ends
-// early leaves no callback on the contexts it made before.
-struct Sdk_destroyed_last {
-    ~Sdk_destroyed_last() { oru::OruSDKImpl::DestroyOruSDK(oru::OruSDKImpl::CreateOruSDK()); }
-};
-
 class Sdk_ended_against_program_call : public Acquisition_fixture,
                                        public testing::WithParamInterface<Sdk_end_case> {};
 
@@ -223,10 +216,9 @@ TEST_P(Sdk_ended_against_program_call, BothReturnAndTheSdkOpensAgain)
     camera = sdk->GetCamera(0);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->Open());
-    Heard_callbacks heard;
-    ASSERT_TRUE(camera->SetImageNotificationCallback(&Heard_callbacks::notification, &heard));
+    ASSERT_TRUE(camera->SetImageNotificationCallback(&Heard_callbacks::notification, &heard_));
     ASSERT_TRUE(camera->Start());
-    ASSERT_TRUE(heard.wait_pending(1));
+    ASSERT_TRUE(heard_.wait_pending(1));
     OruImage* image = camera->GetPendingImage();
     EXPECT_TRUE(shows_pattern(image, config, whole_sensor(config)));
     EXPECT_TRUE(camera->FreeImage(image));

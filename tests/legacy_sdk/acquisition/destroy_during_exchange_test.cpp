@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/finishes_within.h"
@@ -47,6 +46,7 @@ TEST_P(Sdk_destroyed_during_exchange, TheDestroyWaitsForTheCallToReturn)
 {
     const Waiting_call call = GetParam().call;
     sim_ = add_camera(small_config(KX_SIM_LEGACY_USB, "DX1"));
+    const Sdk_destroyed_last destroying;
     OruSDK* sdk = oru::OruSDKImpl::CreateOruSDK();
     ASSERT_NE(sdk, nullptr);
     ASSERT_TRUE(sdk->Open());

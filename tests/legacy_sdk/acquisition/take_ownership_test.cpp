@@ -9,9 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 
-#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/acquisition/colour_levels.h"
 #include "tests/support/named_case.h"
 
@@ -108,19 +106,6 @@ protected:
         if (camera == nullptr || !camera->Open()) return nullptr;
         return static_cast<oru::OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
     }
-    ~Image_freed_in_its_take() override { destroy_sdk(); }
-
-    void destroy_sdk()
-    {
-        if (sdk_ != nullptr) oru::OruSDKImpl::DestroyOruSDK(std::exchange(sdk_, nullptr));
-    }
-    // Destroys the SDK when it goes, before the callbacks' contexts a test
-    // made ahead of it: a test that ends early leaves no callback on them.
-    struct Sdk_first {
-        Image_freed_in_its_take* fixture;
-        ~Sdk_first() { fixture->destroy_sdk(); }
-    };
-    [[nodiscard]] Sdk_first destroy_sdk_first() { return {this}; }
 
     // The next pending image through the whole road; null when none came within callback_wait.
     OruColorImage* next_image(oru::OruCameraControl* control)
@@ -140,13 +125,15 @@ TEST_P(Image_freed_in_its_take, TheTakeKeepsItAndHandsItOutWhole)
     const Free_case& row = GetParam();
     const kx_sim_legacy_camera_config config = colour_config("TO1", 2);
     add_camera(config);
+    Freeing_scratch_pad pad{nullptr, nullptr, row.action};
+    Notification_taker taker{nullptr};
+    const Sdk_destroyed_last destroying;
     oru::OruCameraControl* control = open_through_sdk();
     ASSERT_NE(control, nullptr);
+    pad.control = taker.control = control;
+    pad.sdk = sdk_;
     linear_identity(control);
-    Freeing_scratch_pad pad{control, sdk_, row.action};
     ASSERT_TRUE(control->SetScratchPadCallback(&Freeing_scratch_pad::callback, &pad));
-    Notification_taker taker{control};
-    const auto destroying = destroy_sdk_first();
     if (row.in_notification)
         ASSERT_TRUE(control->SetImageNotificationCallback(&Notification_taker::notification, &taker));
     else
