@@ -33,6 +33,7 @@ std::vector<OruImage*> hand_out_all(oru::ImageManager& pool, int count)
         if (image == nullptr) break;
         pool.SetPendingImage(image);
         out.push_back(pool.HandOutPendingImage());
+        pool.HandOver(out.back());
     }
     return out;
 }

@@ -88,11 +88,14 @@ enum OruError : std::uint32_t {
 // unpacks it). Buffers are page-aligned.
 //
 // Ownership: an image handed out by GetPendingImage and its kin is the
-// application's, buffers included, until it gives it back with FreeImage
-// (FreeColorImage) on the camera that handed it out; stopping, restarting
-// with a new geometry or closing the camera neither frees nor reuses it. Give
-// every image back before the SDK is closed: closing the SDK destroys the
-// cameras and their pools, and images still out with them.
+// application's, buffers included, from the moment that take returns it
+// until the application gives it back with FreeImage (FreeColorImage) on the
+// camera that handed it out; stopping, restarting with a new geometry or
+// closing the camera neither frees nor reuses it. Before its take has
+// returned (in the take's scratchpad callback) it is the take's: FreeImage of
+// it answers false and changes nothing. Give every image back before the SDK
+// is closed: closing the SDK destroys the cameras and their pools, and images
+// still out with them.
 class ORU_SDK_CLASS OruImage {
 public:
     OruImage(const OruImage&) = delete;
@@ -237,30 +240,52 @@ struct OruCameraControlEventEx {
 enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BALANCE_SELECT_40MHZ = 1 };
 
 // Application callbacks; all run on the camera-interface library's threads,
-// except the scratchpad callback, which runs on the thread taking a colour image.
+// except the scratchpad callback, which runs on the thread taking a colour
+// image, and the text command callback, on the thread of SetTextCommand.
 // Thread contract: a camera's calls may come from any thread, these callbacks
-// included. A callback may stop or close its camera, or close or destroy the
-// SDK; the camera is released once that callback has returned.
-// A take (GetPendingImage, GetPendingColorImage and their "last" forms) holds
-// its camera until it returns, like a callback. When the SDK is closed or
-// destroyed during a take (from the take's scratchpad callback, or from
-// another thread), the camera is released once the take has returned and
-// the take answers null (its image goes with the pool). A take that ends as
-// the close begins may still answer its image: like every image out, the
-// close takes it back with the pool (see OruImage).
-// When only the camera is closed during a take, the take answers its image
-// as usual; give it back with FreeImage.
+// included. A callback may stop, restart or close its camera, change
+// callbacks, or close or destroy the SDK.
+// Every call on a camera holds the camera until it returns, as a callback
+// does: takes, parameter reads and writes, text commands (with the exchanges
+// that first settle the link, see Replies) and all the others. A close or
+// destroy of the SDK made outside every callback waits for the calls and
+// callbacks in progress on its cameras on other threads, then releases the
+// cameras.
+// A call made inside a callback (of any camera of the SDK, or the connect
+// callback) waits for no call or callback on another thread, as that thread
+// may be waiting for it: a close or destroy of the SDK made there returns
+// without waiting, and a camera with calls or callbacks in progress on other
+// threads is released once the last of them has returned (the camera-interface
+// libraries then stay loaded). Once a close or destroy has begun, no callback
+// of its cameras begins. A later Close of an SDK object (oru_create_sdk makes
+// one anew after a destroy), or oru_destroy_sdk of it, made outside every
+// callback returns only once those cameras have been released and no such
+// callback runs any more: free what those callbacks use after that.
+// Stopping, restarting or closing a camera (and closing the SDK) waits for
+// that camera's image thread to leave the callback it runs: two callbacks of
+// which each stops, restarts or closes the camera of the other's thread (two
+// cameras' callbacks stopping each other's camera) wait for each other.
+// When the SDK is closed or destroyed during a take (from the take's
+// scratchpad callback, or from another thread), the camera is released once
+// the take has returned and the take answers null (its image goes with the
+// pool). A take that ends as the close begins may still answer its image:
+// like every image out, the close takes it back with the pool (see
+// OruImage). When only the camera is closed during a take, the take answers
+// its image as usual; give it back with FreeImage.
 // Contexts: each callback is called with the context set with it, except the
 // camera control callback and its Ex form, which share one context:
 // SetCameraControlCallback and SetCameraControlCallbackEx each store their
 // context for both (a null callback's too), so both callbacks are called with
 // the context given last to either setter. Give the two the same context.
-// Setting a callback (or null) returns once the calls on other threads that
-// began before it have returned, except those of a thread closing or
-// destroying the SDK, which waits for the setting thread instead. A context
-// may be released once a later call replacing it has returned: a call of the
-// same setter or, for the shared context, of either control setter; before
-// that a callback may still receive it.
+// Setting a callback (or null) outside every callback returns once the calls
+// on other threads that began before it have returned: a context may be
+// released once a later call replacing it has returned (a call of the same
+// setter or, for the shared context, of either control setter); before that
+// a callback may still receive it. Setting a callback inside a callback
+// returns at once: a callback already running on another thread may still
+// receive the context it replaced, until a later setting of any of the
+// camera's callbacks made outside every callback has returned (or the SDK
+// was closed outside every callback); release that context only then.
 //
 // Camera events 0 to 5, ORU_CAMERA_CONTROL_DISCONNECT and _RECONNECT.
 using OruCameraControlCallback = void (*)(std::int32_t code, void* context);
@@ -276,7 +301,8 @@ using OruImageCallback = void (*)(void* data, void* context);
 using OruTextCommandCallback = void (*)(const char* reply, void* context);
 // A demosaiced image on its way through GetPendingColorImage (or
 // GetLastPendingColorImage) with ORU_COLOR_IMAGE_FULL; the callback may run
-// ScratchPadPostProcessImage on it. An exception the callback throws leaves
+// ScratchPadPostProcessImage on it, once. The image is not yet the
+// program's: FreeColorImage of it answers false (see OruImage). An exception the callback throws leaves
 // the take to its caller, which gets no image: the image has gone back to
 // the pool, and the camera goes on delivering images.
 using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
@@ -364,7 +390,8 @@ enum OruColorImageMode : std::uint32_t {
 //    GetLastPendingImage: the newest; older pending images go back to the
 //    pool. 13 FreeAllPendingImages: pending images (not those out) back to
 //    the pool. 14 FreeImage(image): gives an image back; false for null, an
-//    image not out, or one given back already.
+//    image not out, one given back already, or one whose take has not
+//    returned yet (see OruImage).
 //  15 StartEx(option), 16 Start: free-running acquisition; the geometry and
 //    pool are built now, from the parameters as the camera holds them (the
 //    sizes, region, bins, taps, readout speed and pixel depth; images are
@@ -458,7 +485,8 @@ protected:
 //  44 GetPendingColorImage(mode (OruColorImageMode)), 45
 //    GetLastPendingColorImage(mode): as GetPendingImage, then the colour road
 //    on the calling thread; while binning the colour steps are skipped
-//    (last error 19). An image that could not be demosaiced (a colour
+//    (last error 19) and the image comes with color_byte_count 0, its
+//    samples raw. An image that could not be demosaiced (a colour
 //    filter phase the camera reports out of 1 .. 4, no memory for the colour
 //    buffer or planes) comes with color_byte_count 0: no colour output, and
 //    neither the scratchpad callback nor the pipeline ran on it.
@@ -491,8 +519,9 @@ protected:
 //    70 ScratchPadPostProcessImage(image): false, and the image left as it
 //    is, for any image but the freshly demosaiced one of a scratchpad
 //    callback in progress, called on that callback's thread: null, one taken
-//    with ORU_COLOR_IMAGE_DEMOSAIC_ONLY, one already handed out, or one
-//    handed to another thread.
+//    with ORU_COLOR_IMAGE_DEMOSAIC_ONLY, one already handed out, one handed
+//    to another thread, or one this call already ran on in that callback
+//    (its samples are the first run's output).
 //  77 GetCameraInterface: the camera-interface library's object (see
 //    oru_camera_interface.h).
 //  37, 58 .. 62: reserved.
@@ -566,6 +595,9 @@ public:
 // Application connect callback: event 1 connect, 2 disconnect; camera index is
 // the SDK's camera number; the texts stay valid until the SDK is closed.
 // It runs on the camera-interface library's thread; the answer is not used.
+// Once Close has returned, no call of it runs or begins, except after a Close
+// made inside a callback (see the thread contract above): a call already under
+// way on another thread may then still run.
 using OruCameraConnectCallback = int (*)(int event_id, int camera_index, const char* name, const char* serial_number,
                                          const char* interface_type, void* context);
 
@@ -573,7 +605,9 @@ using OruCameraConnectCallback = int (*)(int event_id, int camera_index, const c
 // or false (Open, Close: true).
 //  0 Open: makes the camera manager; true when open (also when open already).
 //  1 Close: closes and destroys every camera (pointers from GetCamera and
-//    images still out become invalid) and unloads the libraries.
+//    images still out become invalid) and unloads the libraries; it first
+//    waits for the calls in progress on the cameras, unless made inside a
+//    callback (see the thread contract above).
 //  2 GetNumberOfCameras: finds the cameras of every interface library and
 //    answers their count (at most 8). Call it before GetCamera: until then
 //    GetCamera answers null. A second call counts again.
@@ -610,8 +644,8 @@ protected:
 };
 
 // The library's exports. oru_create_sdk answers the process's one SDK object
-// (null when it cannot be made); oru_destroy_sdk closes and frees it (null is
-// ignored). oru_set_camera_connect_callback works once the SDK is open (false
+// (null when it cannot be made); oru_destroy_sdk closes it as Close does, and
+// frees it (null is ignored). oru_set_camera_connect_callback works once the SDK is open (false
 // before); the callback is called on every later connection event.
 #ifdef ORU_SDK_BUILD
 #define ORU_SDK_API KX_EXPORT

@@ -26,13 +26,36 @@ struct Application_callback_set {
     void* scratch_pad_context = nullptr;
 };
 
+// The application's code running on this thread as a callback of the SDK
+// (of any camera, or the connect callback), marked for as long as a scope
+// lives. Such a thread waits for no other thread in the SDK: a thread it
+// waited for could be waiting for it, joining its thread (a stop, a close) or
+// waiting for its callback to return (a change of callbacks).
+class Callback_scope {
+public:
+    Callback_scope() { ++depth(); }
+    ~Callback_scope() { --depth(); }
+    Callback_scope(const Callback_scope&) = delete;
+    Callback_scope& operator=(const Callback_scope&) = delete;
+
+    static bool inside_callback() { return depth() > 0; }
+
+private:
+    static int& depth()
+    {
+        thread_local int scopes = 0;
+        return scopes;
+    }
+};
+
 // Each call runs outside the lock on a copy of the set, so a function is
-// always called with the context of the same set. A change returns only once
-// the calls that began before it on other threads have returned: the
-// application may release a context the change replaced as soon as it returns. A callback may
-// itself change callbacks, or stop or close the camera, since calls on the
-// changing thread are not waited for; nor are those of a thread destroying
-// the owner, which waits for the changing thread's call.
+// always called with the context of the same set. A change made outside every
+// callback returns only once the calls that began before it on other threads
+// have returned: the application may release a context the change replaced
+// as soon as it returns. A change made inside a callback waits for nothing
+// (see Callback_scope): a call on another thread may still use what it
+// replaced, until a later change made outside every callback has returned.
+// Once closed, no call runs the application's code.
 // Thread-safe.
 class Application_callbacks {
 public:
@@ -42,29 +65,29 @@ public:
         std::unique_lock lock(m_Lock);
         edit(m_Set);
         const std::uint64_t changed_at = ++m_Generation;
-        const std::thread::id self = std::this_thread::get_id();
+        if (Callback_scope::inside_callback()) return;
         m_CallEnded.wait(lock, [&] {
-            return std::none_of(m_Calls.begin(), m_Calls.end(), [&](const Call& call) {
-                return call.thread != self && call.thread != m_Closing && call.generation < changed_at;
-            });
+            return std::none_of(m_Calls.begin(), m_Calls.end(),
+                                [&](const Call& call) { return call.generation < changed_at; });
         });
     }
 
-    // Runs use(set) with the set as it is now, counted as a call in progress.
+    // Runs use(set) with the set as it is now, counted as a call in progress;
+    // nothing once closed.
     template <typename Use>
     void call(Use&& use)
     {
         Call_scope scope(*this);
+        if (scope.closed) return;
+        const Callback_scope inside;
         use(scope.set);
     }
 
-    // The owner is to be destroyed on this thread: changes stop waiting for
-    // its calls.
-    void closing_on_this_thread()
+    // The owner is being destroyed: no callback begins any more.
+    void close()
     {
         std::lock_guard lock(m_Lock);
-        m_Closing = std::this_thread::get_id();
-        m_CallEnded.notify_all();
+        m_Closed = true;
     }
 
     Application_callback_set current() const
@@ -85,6 +108,7 @@ private:
         {
             std::lock_guard lock(owner.m_Lock);
             set = owner.m_Set;
+            closed = owner.m_Closed;
             call = {std::this_thread::get_id(), owner.m_Generation};
             owner.m_Calls.push_back(call);
         }
@@ -101,6 +125,7 @@ private:
 
         Application_callbacks& owner;
         Application_callback_set set;
+        bool closed = false;
         Call call;
     };
 
@@ -109,7 +134,7 @@ private:
     Application_callback_set m_Set;
     std::uint64_t m_Generation = 0;
     std::vector<Call> m_Calls;  // in progress
-    std::thread::id m_Closing;  // no thread until closing_on_this_thread
+    bool m_Closed = false;
 };
 
 }  // namespace oru

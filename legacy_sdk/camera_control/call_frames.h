@@ -1,9 +1,10 @@
-// Calls in progress on a camera control that may run the application's
-// callbacks on their own thread: the image and event handlers, the
-// operations during which the camera-interface library raises events, and
-// the takes of images (the scratchpad callback). A callback may destroy the
-// control; the control then goes when the last such call on its thread has
-// ended, and a destroy from another thread waits for the calls in progress.
+// Calls in progress on a camera control: every call of the application, and
+// the image and event handlers through which the camera-interface library
+// runs the application's callbacks. A destroy waits for the calls of other
+// threads, or leaves the control to them: a callback destroying it may not
+// wait for a call that waits for that callback (joining its thread, or
+// changing callbacks), nor for one on its own thread. The last of them then
+// releases the control as it ends.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +25,9 @@ public:
     }
 
     // True when a retire left the owner to the calls in progress and this was
-    // the last: the caller deletes it. While a retire waits, it deletes.
+    // the last: the caller releases it. Once, so that calls made while it is
+    // being released do not release it again. While a retire waits, it
+    // releases the owner.
     bool leave()
     {
         // Notified under the lock: the thread it wakes, or the last call's
@@ -32,7 +35,9 @@ public:
         std::lock_guard<std::mutex> hold(m_Lock);
         m_Running.erase(std::find(m_Running.begin(), m_Running.end(), std::this_thread::get_id()));
         m_Ended.notify_all();
-        return m_LeftToCalls && m_Running.empty();
+        if (!m_LeftToCalls || !m_Running.empty()) return false;
+        m_LeftToCalls = false;
+        return true;
     }
 
     // The owner is to be destroyed: retired() answers true from now on.
@@ -42,17 +47,18 @@ public:
         m_Retired = true;
     }
 
-    // The owner is being destroyed: waits for the calls of other threads.
-    // True when it may go now; false when a call on this thread is in
-    // progress, which deletes it as it ends.
-    bool retire()
+    // The owner is being destroyed: waits for the calls of other threads when
+    // asked to. True when it may go now; false when calls are in progress,
+    // the last of which releases it as it ends.
+    bool retire(bool wait_for_other_threads)
     {
         std::unique_lock<std::mutex> hold(m_Lock);
         m_Retired = true;
         const std::thread::id self = std::this_thread::get_id();
-        m_Ended.wait(hold, [&] {
-            return std::all_of(m_Running.begin(), m_Running.end(), [&](std::thread::id id) { return id == self; });
-        });
+        if (wait_for_other_threads)
+            m_Ended.wait(hold, [&] {
+                return std::all_of(m_Running.begin(), m_Running.end(), [&](std::thread::id id) { return id == self; });
+            });
         m_LeftToCalls = !m_Running.empty();
         return !m_LeftToCalls;
     }
@@ -68,7 +74,7 @@ private:
     std::condition_variable m_Ended;
     std::vector<std::thread::id> m_Running;
     bool m_Retired = false;
-    bool m_LeftToCalls = false;  // the retire returned false
+    bool m_LeftToCalls = false;  // the retire returned false and no call has released the owner yet
 };
 
 }  // namespace oru

@@ -19,10 +19,10 @@ Colour_takes::Take::~Take()
     *link = m_Next;
 }
 
-bool Colour_takes::Take::demosaic_again_requested()
+bool Colour_takes::Take::scratch_pad_ran()
 {
     std::lock_guard<std::mutex> hold(m_Takes.m_Lock);
-    return std::exchange(m_DemosaicAgain, false);
+    return m_ScratchPadRan;
 }
 
 Colour_takes::Take* Colour_takes::listed(const OruImage* image) const
@@ -33,16 +33,11 @@ Colour_takes::Take* Colour_takes::listed(const OruImage* image) const
     return nullptr;
 }
 
-bool Colour_takes::in_scratch_pad(const OruImage* image)
+bool Colour_takes::claim_for_scratch_pad(const OruImage* image)
 {
     std::lock_guard<std::mutex> hold(m_Lock);
-    return listed(image) != nullptr;
-}
-
-void Colour_takes::request_demosaic_again(const OruImage* image)
-{
-    std::lock_guard<std::mutex> hold(m_Lock);
-    if (Take* take = listed(image)) take->m_DemosaicAgain = true;
+    Take* take = listed(image);
+    return take != nullptr && !std::exchange(take->m_ScratchPadRan, true);
 }
 
 }  // namespace oru

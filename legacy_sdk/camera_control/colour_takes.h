@@ -1,10 +1,11 @@
-// What belongs to one colour image while it is taken: the scratchpad's request
-// that the camera pipeline start again from a fresh demosaic. It lives with the
-// take, not with the camera, so a request made for one image never reaches
-// another image taken at the same time on another thread. A take is listed
-// while its freshly demosaiced image is in the scratchpad callback: the only
-// images the scratchpad pipeline can process, and only on the taking thread,
-// where the callback holds the take until the call has returned.
+// What belongs to one colour image while it is taken: whether the scratchpad
+// pipeline ran on it, and so the camera pipeline must start again from a
+// fresh demosaic. It lives with the take, not with the camera, so a run made
+// for one image never counts for another image taken at the same time on
+// another thread. A take is listed while its freshly demosaiced image is in
+// the scratchpad callback: the only images the scratchpad pipeline can
+// process, once, and only on the taking thread, where the callback holds the
+// take until the call has returned.
 #pragma once
 
 #include <mutex>
@@ -25,23 +26,22 @@ public:
         Take(const Take&) = delete;
         Take& operator=(const Take&) = delete;
 
-        // Whether a fresh demosaic was asked for the image; clears the request.
-        bool demosaic_again_requested();
+        // Whether the scratchpad pipeline ran on the image.
+        bool scratch_pad_ran();
 
     private:
         friend class Colour_takes;
         Colour_takes& m_Takes;
         const OruImage* m_Image;
         std::thread::id m_Thread = std::this_thread::get_id();
-        bool m_DemosaicAgain = false;  // guarded by the takes' lock
+        bool m_ScratchPadRan = false;  // guarded by the takes' lock
         Take* m_Next = nullptr;
     };
 
     // Whether image is the one of a take listed on this thread, in its
-    // scratchpad callback.
-    bool in_scratch_pad(const OruImage* image);
-    // That take asks for a fresh demosaic; nothing when there is none.
-    void request_demosaic_again(const OruImage* image);
+    // scratchpad callback, that the scratchpad pipeline has not run on yet;
+    // when it is, the pipeline is counted as run on it from now on.
+    bool claim_for_scratch_pad(const OruImage* image);
 
 private:
     // The take of image listed on this thread; under the lock.

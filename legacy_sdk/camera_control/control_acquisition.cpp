@@ -29,8 +29,8 @@ bool new_trigger_wiring(const OruCameraState& state)
 
 bool OruCameraControl::Start()
 {
-    if (m_Camera == nullptr) return false;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return false;
     if (!StopBeforeStart() || Destroyed()) return false;
     const std::uint32_t code = m_Camera->Start();
     if (Destroyed()) return false;
@@ -57,9 +57,9 @@ bool OruCameraControl::Start()
 
 bool OruCameraControl::Stop()
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::Stop() calling m_Camera->Stop()");
-    const Frame frame(*this);
     m_Acquiring = false;
     const std::uint32_t code = m_Camera->Stop();
     if (!Destroyed()) m_LastError = code;
@@ -316,8 +316,8 @@ void OruCameraControl::SendStartCommands()
 
 std::int32_t OruCameraControl::StartTriggerAcquisition()
 {
-    if (m_Camera == nullptr) return 0;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return 0;
     if (!StopBeforeStart() || Destroyed()) return 0;
     const std::uint32_t code = m_Camera->StartTriggerAcquisition();
     if (Destroyed()) return 0;
@@ -336,10 +336,10 @@ std::int32_t OruCameraControl::StartTriggerAcquisition()
 
 bool OruCameraControl::StopTriggerAcquisition(bool restart)
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     CameraCommand("cam.stop");
     m_Acquiring = false;
-    const Frame frame(*this);
     const bool stopped = m_Camera->StopTriggerAcquisition();
     if (!stopped) m_Acquiring = true;
     if (!restart) return stopped;
@@ -348,6 +348,10 @@ bool OruCameraControl::StopTriggerAcquisition(bool restart)
     return stopped && !Destroyed() && StartTriggerAcquisition() == 1;
 }
 
-bool OruCameraControl::SoftwareTrigger() { return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u); }
+bool OruCameraControl::SoftwareTrigger()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr && m_SyncTable.Set(SW_TRIG, 1u);
+}
 
 }  // namespace oru

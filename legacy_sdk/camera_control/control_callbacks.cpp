@@ -42,7 +42,9 @@ void oru_image_handler(void* data, void* context)
     const Handler_scope scope;
     auto& control = *static_cast<OruCameraControl*>(context);
     const OruCameraControl::Frame frame(control);
-    control.ImageCallback(data);
+    // A control being destroyed hands nothing on: its release may be waiting
+    // for this very call.
+    if (!control.Destroyed()) control.ImageCallback(data);
 }
 
 void oru_event_handler(OruCameraEvent* event, void* context)
@@ -52,20 +54,26 @@ void oru_event_handler(OruCameraEvent* event, void* context)
     const Handler_scope scope;
     auto& control = *static_cast<OruCameraControl*>(context);
     const OruCameraControl::Frame frame(control);
-    control.EventCallback(event);
+    if (!control.Destroyed()) control.EventCallback(event);
 }
 
 bool inside_interface_handler() { return handlers_running > 0; }
 
+// Handed over once: the library's setter waits for handler calls in progress
+// on other threads, and one of those may be waiting for this thread.
 bool OruCameraControl::RegisterEventHandler()
 {
-    if (m_Camera == nullptr || !m_Camera->SetEventCallback(oru_event_handler, this)) return false;
-    m_EventHandlerSet = true;
+    if (m_Camera == nullptr) return false;
+    if (!m_EventHandlerSet.exchange(true) && !m_Camera->SetEventCallback(oru_event_handler, this)) {
+        m_EventHandlerSet = false;
+        return false;
+    }
     return m_Camera->EnableEvents(all_events);
 }
 
 bool OruCameraControl::SetCameraControlCallback(OruCameraControlCallback callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.control = callback;
         set.control_context = context;
@@ -77,6 +85,7 @@ bool OruCameraControl::SetCameraControlCallback(OruCameraControlCallback callbac
 
 bool OruCameraControl::SetCameraControlCallbackEx(OruCameraControlCallbackEx callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.control_ex = callback;
         set.control_context = context;
@@ -88,6 +97,7 @@ bool OruCameraControl::SetCameraControlCallbackEx(OruCameraControlCallbackEx cal
 
 bool OruCameraControl::SetImageNotificationCallback(OruImageNotificationCallback callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.notification = callback;
         set.notification_context = context;
@@ -99,19 +109,25 @@ bool OruCameraControl::SetImageNotificationCallback(OruImageNotificationCallback
 
 bool OruCameraControl::SetImageCallback(OruImageCallback callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.image = callback;
         set.image_context = context;
     });
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::SetImageCallback() func:0x%08x, context:0x%08x\n",
             log_address(callback), log_address(context));
-    if (m_Camera == nullptr || !m_Camera->SetImageCallback(oru_image_handler, this)) return false;
-    m_ImageHandlerSet = true;
+    // Handed over once, as the event handler.
+    if (m_Camera == nullptr) return false;
+    if (!m_ImageHandlerSet.exchange(true) && !m_Camera->SetImageCallback(oru_image_handler, this)) {
+        m_ImageHandlerSet = false;
+        return false;
+    }
     return true;
 }
 
 bool OruCameraControl::SetTextCommandCallback(OruTextCommandCallback callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.text_command = callback;
         set.text_command_context = context;
@@ -121,6 +137,7 @@ bool OruCameraControl::SetTextCommandCallback(OruTextCommandCallback callback, v
 
 bool OruCameraControl::SetScratchPadCallback(OruScratchPadCallback callback, void* context)
 {
+    const Frame frame(*this);
     m_Callbacks.change([&](Application_callback_set& set) {
         set.scratch_pad = callback;
         set.scratch_pad_context = context;

@@ -53,6 +53,9 @@ void look_up_planes(const OruColorImage::Planes& planes, std::uint32_t pixels, c
 OruColorImage* OruCameraControlImpl::PostProcessColorImage(std::uint32_t mode, OruColorImage* image)
 {
     ORU_SCOPED_TIMER("PostProcessColorImage", m_ImplLogger);
+    // A pool record keeps the count of the last image it carried: this one
+    // has no colour output until a colour step makes it.
+    image->color_byte_count = 0;
     const std::shared_ptr<const Capture_geometry> geometry = m_CaptureGeometries.take(image);
     {
         const Tap_scratch_pool::Lease scratch = m_TapScratches.take();
@@ -94,7 +97,7 @@ bool OruCameraControlImpl::RunScratchPad(OruColorImage* image, std::uint32_t mod
     m_Callbacks.call([image](const Application_callback_set& set) {
         if (set.scratch_pad != nullptr) set.scratch_pad(image, set.scratch_pad_context);
     });
-    if (!take.demosaic_again_requested()) return true;
+    if (!take.scratch_pad_ran()) return true;
     const bool demosaiced = DemosaicColorImage(image, mode, geometry);
     ORU_LOG(m_ImplLogger, log_trace, "Demosaic again because of scratchpad pipeline invocation!");
     return demosaiced;
@@ -106,7 +109,9 @@ bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_
     const demosaic::Mosaic mosaic{image->pixel_buffer, image->width, image->height, static_cast<int>(m_CfaPhase),
                                   {geometry.x_origin, geometry.y_origin}};
     bool demosaiced = false;
-    if (m_UseAvx2 && mode == ORU_COLOR_IMAGE_FULL) {
+    // The planar demosaic leaves the colour buffer to the transform.
+    const bool planar = m_UseAvx2 && mode == ORU_COLOR_IMAGE_FULL;
+    if (planar) {
         const OruColorImage::Planes& planes = image->planes;
         demosaiced = AllocatePlanes(image->planes, pixels_of(*image)) &&
                      demosaic::demosaic_planar(mosaic, {{planes.plane0, planes.plane1, planes.plane2}},
@@ -117,6 +122,8 @@ bool OruCameraControlImpl::DemosaicColorImage(OruColorImage* image, std::uint32_
     if (!demosaiced) {
         ORU_LOG(m_ImplLogger, log_error, "Failed to demosaic the color image!");
         image->color_byte_count = 0;
+    } else if (!planar) {
+        image->color_byte_count = pixels_of(*image) * 3 * sizeof(std::uint16_t);
     }
     return demosaiced;
 }
@@ -132,8 +139,6 @@ bool OruCameraControlImpl::EnsureColorBuffer(OruColorImage* image)
         image->color_buffer = static_cast<std::uint16_t*>(allocate_page_buffer(bytes));
         image->color_buffer_capacity = image->color_buffer != nullptr ? static_cast<std::uint32_t>(bytes) : 0;
     }
-    image->color_byte_count = pixels_of(*image) * 3 * sizeof(std::uint16_t);
-    if (image->color_buffer == nullptr) image->color_byte_count = 0;
     return image->color_buffer != nullptr;
 }
 
@@ -177,18 +182,24 @@ bool OruCameraControlImpl::ApplyOutputNonLinearization(OruColorImage* image, con
     return true;
 }
 
-bool OruCameraControl::ScratchPadPostProcessImage(OruColorImage* image) { return ScratchPadPostProcessImageImpl(image); }
+bool OruCameraControl::ScratchPadPostProcessImage(OruColorImage* image)
+{
+    const Frame frame(*this);
+    return ScratchPadPostProcessImageImpl(image);
+}
 
 bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
 {
     // Only the image of a scratchpad callback holds the samples the pipeline
-    // reads: a demosaic-only image has no planes on the vector road, and an
-    // image handed out holds the output format. On another thread the call
-    // could outlast the callback and rewrite the image under the camera
-    // pipeline.
-    if (image == nullptr || !m_ColourTakes.in_scratch_pad(image)) {
+    // reads, and only until the pipeline rewrote them: a demosaic-only image
+    // has no planes on the vector road, and an image handed out holds the
+    // output format. On another thread the call could outlast the callback
+    // and rewrite the image under the camera pipeline. The claim also has the
+    // camera pipeline start again from a fresh demosaic.
+    if (image == nullptr || !m_ColourTakes.claim_for_scratch_pad(image)) {
         ORU_LOG(m_ImplLogger, log_error,
-                "Scratchpad post-processing refused: the image is not in a scratchpad callback on this thread");
+                "Scratchpad post-processing refused: the image is not a freshly demosaiced one in a scratchpad "
+                "callback on this thread");
         return false;
     }
     const Active_color_stage stage = m_ScratchPadPipeline.ActiveStage();
@@ -204,8 +215,6 @@ bool OruCameraControlImpl::ScratchPadPostProcessImageImpl(OruColorImage* image)
         ORU_LOG(m_ImplLogger, log_error, "Scratchpad output non-linearization computation failed!");
         return false;
     }
-    // The camera pipeline starts again from freshly demosaiced samples.
-    m_ColourTakes.request_demosaic_again(image);
     return true;
 }
 

@@ -1,5 +1,8 @@
 // Construction and destruction of a camera control.
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "camera_control/oru_camera_control.h"
 #include "camera_control/parameter_tables.h"
@@ -12,6 +15,40 @@ namespace {
 constexpr const char* class_name = "OruCameraControl";
 
 kx::Logger_record& control_class_logger() { return class_logger(class_name); }
+
+// Destroys begun and not yet ended: those left to calls in progress end as
+// the last of the calls returns. Thread-safe.
+class Destroys_under_way {
+public:
+    void begin()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        ++m_Count;
+    }
+    // Notified under the lock, as the waiter may go on at once.
+    void end()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        --m_Count;
+        m_Ended.notify_all();
+    }
+    void await_none()
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Ended.wait(hold, [&] { return m_Count == 0; });
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Ended;
+    int m_Count = 0;
+};
+
+Destroys_under_way& destroys_under_way()
+{
+    static Destroys_under_way destroys;
+    return destroys;
+}
 
 }  // namespace
 
@@ -69,27 +106,42 @@ OruCameraControl* OruCameraControl::Create(ICameraInterface* camera, const char*
     return control;
 }
 
-void OruCameraControl::Destroy(OruCameraControl* control)
+bool OruCameraControl::Destroy(OruCameraControl* control, std::shared_ptr<void> keeper)
 {
     if (control == nullptr) {
         ORU_LOG(control_class_logger(), log_trace, "Already destroyed the OruCameraControl object!");
-        return;
+        return true;
     }
     control->BeginDestroy();
-    // The camera interface may go right after this: no handler of it runs on
-    // the control any more, though a callback that destroyed the control may
-    // still be on its way out.
-    control->DetachHandlers();
-    if (control->m_Frames.retire()) delete control;
+    destroys_under_way().begin();
+    control->m_Keeper = std::move(keeper);
+    // Inside a callback it waits for no other thread (see Callback_scope).
+    if (!control->m_Frames.retire(!Callback_scope::inside_callback())) return false;
+    control->Release();
+    return true;
 }
 
-// A call that the destroy waits for may be changing callbacks, which would
-// wait for this thread's callback in progress.
 void OruCameraControl::BeginDestroy()
 {
-    m_Callbacks.closing_on_this_thread();
+    m_Callbacks.close();
     m_Frames.announce_retire();
 }
+
+void OruCameraControl::Release()
+{
+    // Closed only now: a call that the destroy left the control to may have
+    // started it again.
+    Close();
+    // The camera interface may go right after this: no handler of it runs on
+    // the control any more.
+    DetachHandlers();
+    std::shared_ptr<void> keeper = std::move(m_Keeper);
+    delete this;
+    keeper.reset();
+    destroys_under_way().end();
+}
+
+void OruCameraControl::AwaitDestroys() { destroys_under_way().await_none(); }
 
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name)
 {
@@ -99,11 +151,11 @@ OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char
     return control;
 }
 
-void oru_camera_control_destroy(OruCameraControl* control)
+bool oru_camera_control_destroy(OruCameraControl* control, std::shared_ptr<void> keeper)
 {
     ORU_LOG(control_class_logger(), log_trace, "Destroying a OruCameraControl object!");
     // The class logger stays: other controls may be logging through it.
-    OruCameraControl::Destroy(control);
+    return OruCameraControl::Destroy(control, std::move(keeper));
 }
 
 }  // namespace oru

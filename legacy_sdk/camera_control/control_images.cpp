@@ -1,7 +1,7 @@
 // Images handed to the application, post-processed on its thread, and given
 // back. An image out with the application is its own until it gives it back:
 // the pool keeps it through stops, starts and close. A take holds the camera
-// until it returns, as a callback does: the scratchpad callback it runs, or
+// until it returns, as every call does: the scratchpad callback it runs, or
 // another thread, may destroy the camera meanwhile.
 #include <cstdint>
 #include <utility>
@@ -13,14 +13,17 @@
 namespace oru {
 namespace {
 
-// An image taken from the pool for the caller. It goes back to the pool
-// unless handed over, so a callback that throws loses no image.
+// An image taken from the pool for the caller. It is the caller's only once
+// handed over: until then the application cannot give it back (a callback of
+// the take freeing it would have it filled again under the take), and it goes
+// back to the pool if the take ends without handing it over, so a callback
+// that throws loses no image.
 class Taken_image {
 public:
     Taken_image(ImageManager& pool, OruImage* image) : m_Pool(pool), m_Image(image) {}
     ~Taken_image()
     {
-        if (m_Image != nullptr) m_Pool.ReturnImage(m_Image);
+        if (m_Image != nullptr) m_Pool.TakeBack(m_Image);
     }
     Taken_image(const Taken_image&) = delete;
     Taken_image& operator=(const Taken_image&) = delete;
@@ -28,7 +31,12 @@ public:
     OruImage* get() const { return m_Image; }
     // Null, the image going back, when the camera was destroyed during the
     // take: the destroy takes the pool back, and every image out with it.
-    OruImage* hand_over(bool camera_destroyed) { return camera_destroyed ? nullptr : std::exchange(m_Image, nullptr); }
+    OruImage* hand_over(bool camera_destroyed)
+    {
+        if (camera_destroyed) return nullptr;
+        m_Pool.HandOver(m_Image);
+        return std::exchange(m_Image, nullptr);
+    }
 
 private:
     ImageManager& m_Pool;
@@ -71,11 +79,11 @@ OruColorImage* OruCameraControl::TakeColorImage(bool newest, std::uint32_t mode,
 
 OruImage* OruCameraControl::GetPendingImage()
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) {
         ORU_LOG(m_Logger, log_error, "m_Camera == 0");
         return nullptr;
     }
-    const Frame frame(*this);
     OruImage* image = TakeMonochromeImage(false);
     if (image == nullptr) {
         ORU_LOG(m_Logger, log_trace, "GetPendingImage() returned 0");
@@ -90,36 +98,42 @@ OruImage* OruCameraControl::GetPendingImage()
 
 OruImage* OruCameraControl::GetLastPendingImage()
 {
-    if (m_Camera == nullptr) return nullptr;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return nullptr;
     return TakeMonochromeImage(true);
 }
 
 OruColorImage* OruCameraControl::GetPendingColorImage(std::uint32_t mode)
 {
-    if (m_Camera == nullptr) return nullptr;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return nullptr;
     return TakeColorImage(false, mode, "GetPendingColorImage");
 }
 
 OruColorImage* OruCameraControl::GetLastPendingColorImage(std::uint32_t mode)
 {
-    if (m_Camera == nullptr) return nullptr;
     const Frame frame(*this);
+    if (m_Camera == nullptr) return nullptr;
     return TakeColorImage(true, mode, "GetLastPendingColorImage");
 }
 
 bool OruCameraControl::FreeImage(OruImage* image)
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     ORU_LOG(m_Logger, log_trace, "free image!");
     return m_ImageManager.ReturnImage(image);
 }
 
-bool OruCameraControl::FreeColorImage(OruColorImage* image) { return FreeImage(image); }
+bool OruCameraControl::FreeColorImage(OruColorImage* image)
+{
+    const Frame frame(*this);
+    return FreeImage(image);
+}
 
 bool OruCameraControl::FreeAllPendingImages()
 {
+    const Frame frame(*this);
     m_ImageManager.FreeAllPendingImages();
     return true;
 }

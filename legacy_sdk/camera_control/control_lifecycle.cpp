@@ -12,6 +12,7 @@ namespace oru {
 
 bool OruCameraControl::Open()
 {
+    const Frame frame(*this);
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::Open() - ENTRY");
     if (m_CameraOpened != 0) {
         ORU_LOG(m_Logger, log_trace, "OruCameraControl::Open() - m_CameraOpened == 1");
@@ -44,6 +45,7 @@ bool OruCameraControl::Open()
 
 bool OruCameraControl::Close()
 {
+    const Frame frame(*this);
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::Close() - ENTRY");
     m_LastError = m_Camera->Disconnect();
     if (m_LastError != 0) {
@@ -58,6 +60,7 @@ bool OruCameraControl::Close()
 
 bool OruCameraControl::IsOpen(std::uint32_t* opened)
 {
+    const Frame frame(*this);
     if (opened == nullptr) return false;
     *opened = m_CameraOpened != 0 ? 1 : 0;
     return true;
@@ -70,6 +73,7 @@ bool OruCameraControl::SendText(const char* text, char* reply, std::size_t reply
 
 const char* OruCameraControl::GetCameraName()
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return nullptr;
     char reply[text_reply_max + 1] = {};
     m_TextProtocol.Exchange("name\r\n", reply, sizeof reply);
@@ -87,6 +91,7 @@ const char* OruCameraControl::GetCameraName()
 
 bool OruCameraControl::SetCameraName(const char* name)
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     if (name == nullptr) return false;
     char command[text_command_max + 1];
@@ -97,6 +102,7 @@ bool OruCameraControl::SetCameraName(const char* name)
 
 bool OruCameraControl::ResetCamera()
 {
+    const Frame frame(*this);
     if (m_Camera == nullptr) return false;
     // Unless refused, the camera may be back at its power-up values: so may what follows them.
     if (m_SyncTable.Write(CAMERA_RESET, 1u) != SyncTable::Write_result::refused)
@@ -107,20 +113,34 @@ bool OruCameraControl::ResetCamera()
     return true;
 }
 
-const char* OruCameraControl::GetLastErrorName() { return oru_error_name(m_LastError); }
+const char* OruCameraControl::GetLastErrorName()
+{
+    const Frame frame(*this);
+    return oru_error_name(m_LastError);
+}
 
-std::uint32_t OruCameraControl::GetLastError() { return m_LastError; }
+std::uint32_t OruCameraControl::GetLastError()
+{
+    const Frame frame(*this);
+    return m_LastError;
+}
 
 bool OruCameraControl::ClearLastError()
 {
+    const Frame frame(*this);
     m_LastError = 0;
     return true;
 }
 
-std::uint32_t OruCameraControl::GetImageAvgFrameCount() { return m_ImageAvgFrameCountMax; }
+std::uint32_t OruCameraControl::GetImageAvgFrameCount()
+{
+    const Frame frame(*this);
+    return m_ImageAvgFrameCountMax;
+}
 
 bool OruCameraControl::SetImageAvgFrameCount(std::uint32_t count)
 {
+    const Frame frame(*this);
     // Waits for an image being averaged; the next start makes the new ring.
     std::lock_guard<std::mutex> hold(m_AverageLock);
     m_FrameAverage.release();
@@ -128,25 +148,54 @@ bool OruCameraControl::SetImageAvgFrameCount(std::uint32_t count)
     return true;
 }
 
-bool OruCameraControl::IsColorCamera() { return std::strcmp(m_CameraState.color_filter_type, "mono") != 0; }
+bool OruCameraControl::IsColorCamera()
+{
+    const Frame frame(*this);
+    return std::strcmp(m_CameraState.color_filter_type, "mono") != 0;
+}
 
-ICameraInterface* OruCameraControl::GetCameraInterface() { return m_Camera; }
+ICameraInterface* OruCameraControl::GetCameraInterface()
+{
+    const Frame frame(*this);
+    return m_Camera;
+}
 
 OruCameraState* OruCameraControl::GetCameraState() { return &m_CameraState; }
 
 std::uint32_t OruCameraControl::AuxiliaryOperationA(std::uint32_t operation, std::uint32_t value, void* data)
 {
+    const Frame frame(*this);
     return m_Camera != nullptr ? m_Camera->AuxiliaryOperationA(operation, value, data) : 0;
 }
 
 bool OruCameraControl::AuxiliaryOperationB(std::uint32_t operation, std::uint32_t value, void* data)
 {
+    const Frame frame(*this);
     return m_Camera != nullptr && m_Camera->AuxiliaryOperationB(operation, value, data);
 }
 
-float OruCameraControl::GetAuxiliaryValueA() { return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueA() : 0.0f; }
-float OruCameraControl::GetAuxiliaryValueB() { return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueB() : 0.0f; }
-float OruCameraControl::GetAuxiliaryValueC() { return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueC() : 0.0f; }
-float OruCameraControl::GetAuxiliaryValueD() { return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueD() : 0.0f; }
+float OruCameraControl::GetAuxiliaryValueA()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueA() : 0.0f;
+}
+
+float OruCameraControl::GetAuxiliaryValueB()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueB() : 0.0f;
+}
+
+float OruCameraControl::GetAuxiliaryValueC()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueC() : 0.0f;
+}
+
+float OruCameraControl::GetAuxiliaryValueD()
+{
+    const Frame frame(*this);
+    return m_Camera != nullptr ? m_Camera->GetAuxiliaryValueD() : 0.0f;
+}
 
 }  // namespace oru

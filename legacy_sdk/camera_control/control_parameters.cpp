@@ -38,6 +38,7 @@ const char* logged_parameter_name(const kx::Logger_record& logger, std::uint32_t
 
 std::uint32_t OruCameraControl::GetDataTypeSize(std::uint32_t type)
 {
+    const Frame frame(*this);
     switch (type) {
     case 0: return 0;
     case 1:
@@ -53,6 +54,7 @@ std::uint32_t OruCameraControl::GetDataTypeSize(std::uint32_t type)
 
 bool OruCameraControl::GetParameter(std::uint32_t id, std::uint64_t size, void* out)
 {
+    const Frame frame(*this);
     if (id >= first_hidden_id) return GetHiddenParameter(id, size, out);
     const char* name = logged_parameter_name(m_Logger, id);
     if (name == nullptr) return false;
@@ -121,16 +123,22 @@ bool OruCameraControl::ReadRegisterText(int index, std::uint64_t size, void* out
 
 std::uint32_t OruCameraControl::GetParameterU32(std::uint32_t id)
 {
+    const Frame frame(*this);
     if (id >= ORU_MAX_PARAMS) return 0;
     std::uint32_t value = 0;
     GetParameter(id, sizeof value, &value);
     return value;
 }
 
-bool OruCameraControl::SetParameterU32(std::uint32_t id, std::uint32_t value) { return SetParameter(id, &value); }
+bool OruCameraControl::SetParameterU32(std::uint32_t id, std::uint32_t value)
+{
+    const Frame frame(*this);
+    return SetParameter(id, &value);
+}
 
 bool OruCameraControl::SetParameter(std::uint32_t id, const void* in)
 {
+    const Frame frame(*this);
     const char* name = logged_parameter_name(m_Logger, id);
     if (name == nullptr) return false;
     if (id == ORU_PARAM_EXPOSURE_TIME_US) {
@@ -227,6 +235,7 @@ SyncTable::Write_result OruCameraControl::WriteParameterRegister(int index, std:
 
 bool OruCameraControl::RewriteExposureTime()
 {
+    const Frame frame(*this);
     SyncTableAttribute exposure;
     return m_SyncTable.GetAttribute(EXPOSURE_TIME, &exposure) &&
            m_SyncTable.Set(EXPOSURE_TIME, static_cast<std::uint32_t>(exposure.def));

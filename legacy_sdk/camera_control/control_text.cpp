@@ -13,6 +13,7 @@ namespace oru {
 
 bool OruCameraControl::SetTextCommand(const char* text)
 {
+    const Frame frame(*this);
     // Per call: commands to several cameras run at once.
     char reply[text_reply_buffer] = {};
     if (text == nullptr) {
@@ -21,7 +22,6 @@ bool OruCameraControl::SetTextCommand(const char* text)
     }
     ORU_LOG(m_Logger, log_trace, "OruCameraControl::SetTextCommand(\"%s\")\n", text);
     if (m_Camera == nullptr || !ExchangeText(text, reply)) return false;
-    const Frame frame(*this);
     m_Callbacks.call([&reply](const Application_callback_set& set) {
         if (set.text_command != nullptr) set.text_command(reply, set.text_command_context);
     });
@@ -47,6 +47,7 @@ bool OruCameraControl::ExchangeText(const char* text, char (&reply)[text_reply_b
 
 std::uint32_t OruCameraControl::SendData(const void* data, std::uint32_t length)
 {
+    const Frame frame(*this);
     ORU_LOG(m_Logger, log_trace, "num_tx_bytes:%d data:0x%08x", static_cast<int>(length), log_address(data));
     if (m_Camera == nullptr) {
         ORU_LOG(m_Logger, log_error, "m_Camera == 0, returning 0");
@@ -60,6 +61,7 @@ std::uint32_t OruCameraControl::SendData(const void* data, std::uint32_t length)
 
 std::uint32_t OruCameraControl::RecvData(void* data, std::uint32_t length, std::uint32_t timeout_ms)
 {
+    const Frame frame(*this);
     ORU_LOG(m_Logger, log_trace, "num_tx_bytes:%d data:0x%08x timeout_ms:%d", static_cast<int>(length),
             log_address(data), static_cast<int>(timeout_ms));
     if (m_Camera == nullptr) {
@@ -73,6 +75,7 @@ std::uint32_t OruCameraControl::RecvData(void* data, std::uint32_t length, std::
 
 std::uint32_t OruCameraControl::GetCameraInterfaceType()
 {
+    const Frame frame(*this);
     ICameraInterface* camera = GetCameraInterface();
     if (camera == nullptr) return 0;
     switch (camera->GetInterfaceType()) {

@@ -153,19 +153,25 @@ protected:
 // geometry it was filled under and the requests made for it alone; the averaging ring has a lock of its own; the
 // register table, the image pool, the tap balance and the pipelines lock
 // themselves. The common face and the image and event handlers run on the
-// camera-interface library's threads. A callback may destroy the control (the
-// application closing the SDK): it goes when the last call that may run
-// callbacks on that thread has ended; a destroy from another thread waits for
-// those calls, takes of images included.
+// camera-interface library's threads. Every call holds the control (a Frame)
+// until it returns: a destroy made outside every callback waits for the calls
+// of other threads; one made inside a callback (the application closing the
+// SDK from it) waits for none, and the control goes when the last call in
+// progress has returned.
 class OruCameraControl : public OruCameraInternal, public IOruCameraCommon, private OruCameraControlImpl {
 public:
     // Null for a null camera interface or when the control cannot be made.
     static OruCameraControl* Create(ICameraInterface* camera, const char* name);
-    static void Destroy(OruCameraControl* control);
-    // A close that ends in Destroy begins on this thread: calls in progress
-    // on other threads see the control destroyed from here, so a take gives
-    // its image back rather than hand out one that the close frees with the
-    // pool, and a change of callbacks no longer waits for this thread's.
+    // Closes the control and deletes it, then lets keeper go (the
+    // camera-interface object's, shared by the controls around that object).
+    // True when done now; false when left to the calls in progress, the last
+    // of which does it as it returns.
+    static bool Destroy(OruCameraControl* control, std::shared_ptr<void> keeper = {});
+    // Returns once every destroy begun has ended (those left to calls too).
+    static void AwaitDestroys();
+    // A close that ends in Destroy begins: calls in progress see the control
+    // destroyed from here, so a take gives its image back rather than hand
+    // out one that the close frees with the pool, and no callback begins.
     void BeginDestroy();
     ~OruCameraControl() override;
 
@@ -270,15 +276,14 @@ public:
 private:
     explicit OruCameraControl(const char* name);
 
-    // One call that may run the application's callbacks on this thread, or
-    // that a destroy from another thread waits for (a take of an image); the
-    // last to end on a control its own thread destroyed meanwhile deletes it.
+    // One call in progress on the control (see Call_frames); the last to end
+    // on a control whose destroy was left to the calls releases it.
     class Frame {
     public:
         explicit Frame(OruCameraControl& control) : m_Control(control) { control.m_Frames.enter(); }
         ~Frame()
         {
-            if (m_Control.m_Frames.leave()) delete &m_Control;
+            if (m_Control.m_Frames.leave()) m_Control.Release();
         }
         Frame(const Frame&) = delete;
         Frame& operator=(const Frame&) = delete;
@@ -288,8 +293,10 @@ private:
     };
     friend void oru_image_handler(void* data, void* context);
     friend void oru_event_handler(OruCameraEvent* event, void* context);
-    // A callback destroyed the control: its camera interface may be gone.
+    // A destroy of the control has begun.
     bool Destroyed() const { return m_Frames.retired(); }
+    // The end of a destroy: closes, takes the handlers back and deletes.
+    void Release();
 
     // Sends a text command and, when the protocol has a camera, takes its
     // reply (into reply when given).
@@ -355,6 +362,7 @@ private:
 
     kx::Logger_record m_Logger;
     Call_frames m_Frames;
+    std::shared_ptr<void> m_Keeper;  // set by Destroy
     std::atomic<bool> m_ImageHandlerSet{false};
     std::atomic<bool> m_EventHandlerSet{false};
 };
@@ -369,6 +377,7 @@ bool inside_interface_handler();
 // The camera manager's way in: makes the control and hands its common face to
 // the camera interface (null when making it failed).
 OruCameraControl* oru_camera_control_create(ICameraInterface* camera, const char* name);
-void oru_camera_control_destroy(OruCameraControl* control);
+// As OruCameraControl::Destroy.
+bool oru_camera_control_destroy(OruCameraControl* control, std::shared_ptr<void> keeper);
 
 }  // namespace oru

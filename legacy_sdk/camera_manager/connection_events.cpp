@@ -31,6 +31,11 @@ void OruCameraManager::HandleCameraConnectionEvent(int event_id, int camera_inde
         ORU_LOG(logger(), log_error, "***ERROR***: Lock() failed");
         return;
     }
+    // An event a Close from inside a callback did not wait for changes nothing after it.
+    if (!manager_event_gate().is_open()) {
+        Unlock();
+        return;
+    }
     Manager_tables& tables = manager_tables();
     const int first = tables.first_slot[library_position];
     ORU_LOG(logger(), log_trace, "_oru_camera_index_offset[offset:%d]:%d\n", library_position, first);
@@ -66,7 +71,10 @@ void OruCameraManager::HandleCameraConnectionEvent(int event_id, int camera_inde
     ORU_LOG(logger(), log_trace,
             "OruCameraManager::HandleCameraConnectionEvent() %d - CALLING _oruCameraManager->m_CameraConnectCallback()",
             counter);
-    callback(event_id, slot, texts.name, texts.serial_number, texts.interface_type, context);
+    {
+        const Callback_scope inside;
+        callback(event_id, slot, texts.name, texts.serial_number, texts.interface_type, context);
+    }
     ORU_LOG(logger(), log_trace,
             "OruCameraManager::HandleCameraConnectionEvent() %d - RETURNED from "
             "_oruCameraManager->m_CameraConnectCallback()",

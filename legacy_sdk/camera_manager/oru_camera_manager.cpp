@@ -1,8 +1,11 @@
 #include "camera_manager/oru_camera_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "camera_control/oru_camera_control.h"
 #include "camera_manager/event_gate.h"
@@ -14,7 +17,7 @@ namespace {
 
 constexpr const char* logger_name = "OruCameraManager";
 
-OruCameraManager* instance = nullptr;
+std::atomic<OruCameraManager*> instance{nullptr};
 
 kx::Logger_record& logger() { return class_logger(logger_name); }
 
@@ -28,10 +31,12 @@ OruCameraControl* as_control(OruCamera* camera)
     return static_cast<OruCameraControl*>(static_cast<OruCameraInternal*>(camera));
 }
 
-struct Interface_object {
-    ICameraInterface* object;
-    destroy_camera_interface_fn destroy;
-};
+// Destroys a camera-interface object once every control around it has gone.
+std::shared_ptr<void> keeper_of(ICameraInterface* object, destroy_camera_interface_fn destroy)
+{
+    if (destroy == nullptr) return nullptr;
+    return {object, [destroy](void* kept) { destroy(static_cast<ICameraInterface*>(kept)); }};
+}
 
 }  // namespace
 
@@ -72,12 +77,20 @@ OruCameraManager* OruCameraManager::Create()
 
 bool OruCameraManager::Destroy(OruCameraManager* manager)
 {
-    if (manager != nullptr && manager == instance) {
-        delete instance;
-        instance = nullptr;
-    }
-    release_class_logger(logger_name);
+    bool released = true;
+    // An event that a close from inside a callback did not wait for may still
+    // use the manager and its logger: the last such event deletes the manager,
+    // and the logger stays for the next one.
+    if (manager != nullptr && instance.compare_exchange_strong(manager, nullptr))
+        released = manager_event_gate().release_after_events([manager] { delete manager; });
+    if (released) release_class_logger(logger_name);
     return true;
+}
+
+void OruCameraManager::AwaitLeftovers()
+{
+    OruCameraControl::AwaitDestroys();
+    manager_event_gate().await_others();
 }
 
 bool OruCameraManager::Open()
@@ -104,20 +117,21 @@ void OruCameraManager::Unlock() { m_Lock.unlock(); }
 bool OruCameraManager::Close()
 {
     // No event reaches the application once Close has begun; one already
-    // running finishes first (unless it is the caller itself).
-    manager_event_gate().close_and_wait();
+    // running finishes first (unless it is the caller itself, or the caller
+    // is inside a callback: the event may be waiting for it).
+    const bool events_done = manager_event_gate().close(!Callback_scope::inside_callback());
     if (!m_LockUsable || !m_Lock.lock_for(lock_timeout)) {
         ORU_LOG(logger(), log_error, "***ERROR***: Lock() failed");
         return true;
     }
-    ReleaseCameras();
+    const bool cameras_gone = ReleaseCameras();
     Unlock();
     // Unloading waits for the libraries' threads, which may be waiting for the lock.
-    ReleaseLibraries();
+    ReleaseLibraries(cameras_gone && events_done);
     return true;
 }
 
-void OruCameraManager::ReleaseCameras()
+bool OruCameraManager::ReleaseCameras()
 {
     Manager_tables& tables = manager_tables();
     for (int slot = 0; slot < max_cameras; ++slot) retire_camera(tables, slot);
@@ -127,34 +141,38 @@ void OruCameraManager::ReleaseCameras()
     // than once. Each goes once, and objects only after every control that may
     // still use them.
     std::vector<OruCamera*> released;
-    std::vector<Interface_object> objects;
-    // All before any is closed: a take on one camera may be changing the
-    // callbacks of another while a callback of it closes the manager.
+    std::vector<std::pair<ICameraInterface*, std::shared_ptr<void>>> keepers;
+    // All before any is released: from here no callback of any of them
+    // begins, and a take on any gives its image back.
     for (const Retired_camera& retired : tables.retired_cameras) as_control(retired.camera)->BeginDestroy();
+    bool all_gone = true;
     for (const Retired_camera& retired : tables.retired_cameras) {
         if (std::find(released.begin(), released.end(), retired.camera) != released.end()) continue;
         released.push_back(retired.camera);
         OruCameraControl* control = as_control(retired.camera);
-        control->Close();
-        const Interface_object object{control->GetCameraInterface(), retired.destroy_camera_interface};
-        oru_camera_control_destroy(control);
-        const auto same = [&object](const Interface_object& held) { return held.object == object.object; };
-        if (std::none_of(objects.begin(), objects.end(), same)) objects.push_back(object);
+        ICameraInterface* object = control->GetCameraInterface();
+        const auto same = [object](const auto& kept) { return kept.first == object; };
+        auto kept = std::find_if(keepers.begin(), keepers.end(), same);
+        if (kept == keepers.end())
+            kept = keepers.insert(keepers.end(), {object, keeper_of(object, retired.destroy_camera_interface)});
+        all_gone = oru_camera_control_destroy(control, kept->second) && all_gone;
     }
-    for (const Interface_object& object : objects)
-        if (object.destroy != nullptr) object.destroy(object.object);
     tables.retired_cameras.clear();
+    return all_gone;
 }
 
-void OruCameraManager::ReleaseLibraries()
+void OruCameraManager::ReleaseLibraries(bool all_gone)
 {
     Manager_tables& tables = manager_tables();
     // Closed from inside a library's callback, this thread returns into that
     // library's code, and lib_unload may wait for this very thread: every
-    // library then stays loaded.
-    const bool keep_loaded = inside_interface_handler() || Event_gate::entered_on_this_thread();
+    // library then stays loaded. So they do while a camera left to its calls
+    // in progress, or an event the close did not wait for, still runs in them.
+    const bool keep_loaded = inside_interface_handler() || Event_gate::entered_on_this_thread() || !all_gone;
     if (keep_loaded)
-        ORU_LOG(logger(), log_trace, "Closed from inside a camera-interface library's callback: libraries stay loaded");
+        ORU_LOG(logger(), log_trace,
+                "Closed from inside a camera-interface library's callback, or with calls in progress: libraries "
+                "stay loaded");
     for (Interface_library& library : tables.libraries) {
         // A library that cannot be told to stop stays loaded, as it may still run.
         if (keep_loaded || library.lib_unload == nullptr) {
@@ -238,7 +256,8 @@ bool OruCameraManager::SetCameraConnectCallback(OruCameraConnectCallback callbac
 void OruCameraManager::ConnectionCallback(int event_id, int camera_index, int library_position)
 {
     if (!manager_event_gate().enter()) return;
-    if (instance != nullptr) instance->HandleCameraConnectionEvent(event_id, camera_index, library_position);
+    if (OruCameraManager* manager = instance)
+        manager->HandleCameraConnectionEvent(event_id, camera_index, library_position);
     manager_event_gate().leave();
 }
 

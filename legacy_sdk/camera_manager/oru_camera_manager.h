@@ -4,6 +4,7 @@
 // application.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -17,12 +18,19 @@ constexpr int max_cameras = 8;
 // Thread contract: the application opens, counts, closes and destroys from one
 // thread; the getters may run on any thread. Connection events arrive on the
 // libraries' threads; counting and event handling take the manager's lock, and
-// after Close no event reaches the application. A Close made inside a
-// camera-interface library's callback leaves the libraries loaded.
+// after Close no event reaches the application, except one already under way
+// when Close is made inside a callback: such a Close waits for no other
+// thread, and the manager goes when the last such event has ended. A Close
+// made inside a camera-interface library's callback, or one that left a
+// camera or an event to itself, leaves the libraries loaded.
 class OruCameraManager {
 public:
     static OruCameraManager* Create();
     static bool Destroy(OruCameraManager* manager);
+    // Returns once what a Close made inside a callback left to the calls and
+    // events under way on other threads has ended: the cameras released and
+    // the manager deleted.
+    static void AwaitLeftovers();
     // Handed to the libraries; context is the library's position in the list.
     static void ConnectionCallback(int event_id, int camera_index, int library_position);
 
@@ -49,12 +57,14 @@ private:
     void CountLibrary(int position);
     void AddCamera(int position, int camera_index);
     void ConnectCamera(int slot, int camera_index, int library_position);
-    void ReleaseCameras();
-    void ReleaseLibraries();
+    // False when a camera was left to its calls in progress (see OruCameraControl::Destroy).
+    bool ReleaseCameras();
+    // all_gone: no camera was left to its calls and no event to itself.
+    void ReleaseLibraries(bool all_gone);
 
     static constexpr std::chrono::milliseconds lock_timeout{5000};
     Timed_lock m_Lock;
-    bool m_LockUsable = true;
+    std::atomic<bool> m_LockUsable{true};  // read by connection events on the libraries' threads
     unsigned char m_Storage[512]{};
     OruCameraConnectCallback m_CameraConnectCallback = nullptr;
     void* m_CameraConnectContext = nullptr;

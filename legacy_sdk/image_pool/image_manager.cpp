@@ -176,6 +176,7 @@ OruImageInternal* ImageManager::HandOut(OruImageInternal* image)
     image->taken_time_ms = platform::milliseconds();
     image->pending_ms = image->taken_time_ms - image->pending_time_ms;
     m_Out.insert(image);
+    m_Taken.insert(image);
     return image;
 }
 
@@ -193,23 +194,41 @@ OruImage* ImageManager::HandOutLastPendingImage()
     return image;
 }
 
+void ImageManager::HandOver(const OruImage* image)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    m_Taken.erase(image);
+}
+
 bool ImageManager::ReturnImage(const OruImage* image)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    const auto out = m_Out.find(image);
-    if (!image || out == m_Out.end()) {
+    if (!image || !IsOut(image) || m_Taken.count(image) != 0) {
         ORU_LOG(m_Logger, log_error, "***ERROR***: image 0x%0llx is not out with the application",
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(image)));
         return false;
     }
-    m_Out.erase(out);
+    TakeBackOut(image);
+    return true;
+}
+
+void ImageManager::TakeBack(const OruImage* image)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    m_Taken.erase(image);
+    TakeBackOut(image);
+}
+
+void ImageManager::TakeBackOut(const OruImage* image)
+{
+    m_Out.erase(image);
     const auto retired = m_Retired.find(image);
     if (retired != m_Retired.end()) {
         ORU_LOG(m_Logger, log_trace, "image %4d deleted: its pool is gone", image_number(image));
         m_Retired.erase(retired);
-        return true;
+        return;
     }
-    return ReleaseImage(const_cast<OruImage*>(image));
+    ReleaseImage(const_cast<OruImage*>(image));
 }
 
 std::unordered_set<const OruImage*> ImageManager::HeldImages() const

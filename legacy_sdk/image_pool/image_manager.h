@@ -1,8 +1,10 @@
 // A camera's pool of images. Images cycle free -> in use (being filled by the
 // camera interface) -> pending (filled, waiting for the application) -> in use
-// (handed out) -> free. An image handed out to the application stays its own
-// until it comes back: nothing moves, reuses or deletes it under the
-// application, and a pool rebuilt or freed meanwhile keeps it alive apart.
+// (handed out to a take, then to the application) -> free. An image handed
+// out stays out until it comes back: nothing moves, reuses or deletes it, and
+// a pool rebuilt or freed meanwhile keeps it alive apart. It is the
+// application's only once its take hands it over: until then the application
+// cannot give it back.
 #pragma once
 
 #include <cstdint>
@@ -73,16 +75,21 @@ public:
     // Images out with the application stay in use.
     void FreeAllInUseImages();
 
-    // Pending -> in use and out with the application, stamped with the time
+    // Pending -> in use and out with a take in progress, stamped with the time
     // taken and the time it waited: the oldest, or the newest with every older
     // pending image back to free; null when none is pending.
     OruImage* HandOutPendingImage();
     OruImage* HandOutLastPendingImage();
-    // An image out with the application comes back: to the free list, or
-    // deleted when the pool was rebuilt or freed while it was out. False, and
-    // nothing changes, for an image that is not out (never handed out, or
-    // already back).
+    // The take of an image hands it over to the application.
+    void HandOver(const OruImage* image);
+    // An image of the application comes back: to the free list, or deleted
+    // when the pool was rebuilt or freed while it was out. False, and nothing
+    // changes, for an image that is not the application's (never handed out,
+    // already back, or its take still under way).
     bool ReturnImage(const OruImage* image);
+    // A take ends without handing its image over: it comes back as above.
+    void TakeBack(const OruImage* image);
+    // Images out, with takes and with the application.
     int OutCount() const;
 
     int GetNumImages() const;
@@ -99,6 +106,8 @@ private:
     void DeleteImages(const std::unordered_set<const OruImage*>& doomed);
     OruImageInternal* TakePending(bool newest);
     OruImageInternal* HandOut(OruImageInternal* image);
+    // An image out comes back (under the lock).
+    void TakeBackOut(const OruImage* image);
     bool IsOut(const OruImage* image) const;
     void LogMove(const char* format, const OruImage* image) const;
 
@@ -119,9 +128,11 @@ private:
     mutable std::recursive_mutex m_Lock;
     // Owns every image made and not yet deleted; the lists only link them.
     std::vector<std::unique_ptr<OruImageInternal>> m_Images;
-    // Images out with the application; those of a pool since rebuilt or freed
-    // are in no list and owned by m_Retired until they come back.
+    // Images out with takes or the application; those of a pool since rebuilt
+    // or freed are in no list and owned by m_Retired until they come back.
     std::unordered_set<const OruImage*> m_Out;
+    // Those of m_Out whose take is still under way.
+    std::unordered_set<const OruImage*> m_Taken;
     std::unordered_map<const OruImage*, std::unique_ptr<OruImageInternal>> m_Retired;
     ImageList m_ImageListFree;
     ImageList m_ImageListPending;

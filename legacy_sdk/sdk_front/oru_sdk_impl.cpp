@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "camera_control/application_callbacks.h"
 #include "sdk_front/sdk_log.h"
 
 namespace oru {
@@ -62,9 +63,13 @@ bool OruSDKImpl::Open()
 bool OruSDKImpl::Close()
 {
     SDK_LOG(log_trace, "Calling OruSDKImpl::Close");
-    if (camera_manager == nullptr) return true;
-    camera_manager->Close();
-    destroy_camera_manager();
+    if (camera_manager != nullptr) {
+        camera_manager->Close();
+        destroy_camera_manager();
+    }
+    // Outside every callback: what an earlier close from inside one left to
+    // other threads has ended too when this returns.
+    if (!Callback_scope::inside_callback()) OruCameraManager::AwaitLeftovers();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "camera_control/oru_camera_control.h"
 #include "platform/directory.h"
 #include "register_table/sync_table_types.h"
+#include "sdk_front/oru_sdk_impl.h"
 #include "tests/legacy_sdk/camera_manager/manager_fixture.h"
 #include "tests/legacy_sdk/support/captured_log.h"
 
@@ -243,6 +244,12 @@ protected:
 
     std::string user_folder_;
     Heard_callbacks heard_;
+};
+
+// Destroys the SDK object there is, if any, when it goes: a test that ends
+// early leaves no callback on the contexts it made before, nor an SDK open.
+struct Sdk_destroyed_last {
+    ~Sdk_destroyed_last() { oru::OruSDKImpl::DestroyOruSDK(oru::OruSDKImpl::CreateOruSDK()); }
 };
 
 inline kx_sim_legacy_camera_config small_config(int interface_type, const char* serial, int taps = 1)

@@ -12,34 +12,9 @@
 #include "legacy_sdk/colour/output_table.h"
 #include "platform/cpu_features.h"
 #include "sdk_front/oru_sdk_impl.h"
-#include "tests/legacy_sdk/acquisition/acquisition_fixture.h"
+#include "tests/legacy_sdk/acquisition/colour_levels.h"
 
 namespace {
-
-constexpr std::uint32_t full_road = 1;
-constexpr std::uint32_t demosaic_only = 0;
-
-kx_sim_legacy_camera_config colour_config(const char* serial, int phase)
-{
-    kx_sim_legacy_camera_config config = small_config(KX_SIM_LEGACY_USB, serial);
-    config.cfa_phase = phase;
-    config.pattern = KX_SIM_LEGACY_PATTERN_BAYER_LEVELS;
-    return config;
-}
-
-// The levels of the blue, green and red sites in a frame.
-std::array<std::uint16_t, 3> levels(const kx_sim_legacy_camera_config& config, std::uint32_t frame)
-{
-    std::array<std::uint16_t, 3> level{};
-    for (int element = 0; element < 3; ++element)
-        level[element] = static_cast<std::uint16_t>(config.bayer_levels[element] + static_cast<int>(frame));
-    return level;
-}
-
-using Levels = std::array<std::uint32_t, 3>;
-
-// The colour buffer's blue, green and red of a level pixel.
-Levels widened(const std::array<std::uint16_t, 3>& level) { return {level[0], level[1], level[2]}; }
 
 // The simulated camera's depth, and the depth of the tables the tests set.
 constexpr std::int32_t table_bits = 14;
@@ -64,21 +39,6 @@ Levels through(const std::vector<std::uint32_t>* table, const Levels& pixel)
     for (std::uint32_t channel = 0; channel < 3; ++channel)
         looked_up[channel] = (*table)[pixel[channel] * 3 + channel] & 0xFFFFu;
     return looked_up;
-}
-
-// Every pixel of the colour buffer holds the three values, as 16-bit samples or as bytes.
-template <typename Sample>
-testing::AssertionResult every_pixel_is(const OruColorImage* image, std::array<std::uint32_t, 3> value,
-                                        std::uint32_t stride)
-{
-    if (image == nullptr || image->color_buffer == nullptr) return testing::AssertionFailure() << "no colour output";
-    const auto* samples = reinterpret_cast<const Sample*>(image->color_buffer);
-    for (std::uint32_t pixel = 0; pixel < image->width * image->height; ++pixel)
-        for (std::uint32_t element = 0; element < 3; ++element)
-            if (samples[pixel * stride + element] != value[element])
-                return testing::AssertionFailure() << "pixel " << pixel << " element " << element << " is "
-                                                   << +samples[pixel * stride + element] << ", not " << value[element];
-    return testing::AssertionSuccess();
 }
 
 class Colour_road : public Acquisition_fixture {
@@ -123,38 +83,6 @@ protected:
         return control;
     }
 };
-
-// The slots of one of a camera's two colour pipelines.
-struct Pipeline_slots {
-    using Operation = bool (OruCameraInternal::*)(std::uint32_t, std::uint32_t);
-    using Table_setter = bool (OruCameraInternal::*)(const std::uint32_t*, std::uint32_t, std::int32_t);
-    bool (OruCameraInternal::*clear)();
-    Operation concatenate;
-    Table_setter set_input_table;
-    Table_setter set_output_table;
-    bool (OruCameraInternal::*commit)();
-};
-
-const Pipeline_slots camera_pipeline{
-    &OruCameraInternal::ClearColorTransform,
-    static_cast<Pipeline_slots::Operation>(&OruCameraInternal::ConcatenateColorTransform),
-    &OruCameraInternal::SetInputLinearizationLut, &OruCameraInternal::SetOutputNonLinearizationLut,
-    &OruCameraInternal::CommitColorPipeline};
-
-const Pipeline_slots scratch_pad_pipeline{
-    &OruCameraInternal::ScratchPadClearColorTransform,
-    static_cast<Pipeline_slots::Operation>(&OruCameraInternal::ScratchPadConcatenateColorTransform),
-    &OruCameraInternal::ScratchPadSetInputLinearizationLut, &OruCameraInternal::ScratchPadSetOutputNonLinearizationLut,
-    &OruCameraInternal::ScratchPadCommitColorPipeline};
-
-// Through the camera's own correction matrix (the identity here), 16-bit output at the input depth.
-void linear_identity(OruCameraInternal* camera, const Pipeline_slots& pipeline = camera_pipeline)
-{
-    EXPECT_TRUE((camera->*pipeline.clear)());
-    EXPECT_TRUE((camera->*pipeline.concatenate)(8, 0));
-    EXPECT_TRUE((camera->*pipeline.concatenate)(1, 0));
-    EXPECT_TRUE((camera->*pipeline.commit)());
-}
 
 TEST_F(Colour_road, EveryPhaseDemosaicsToTheLevelsOfItsSites)
 {
@@ -244,6 +172,33 @@ TEST_F(Colour_road, BinnedOnTheCameraTheColourStepsAreSkipped)
                                        "single sensor camera!"));
     EXPECT_TRUE(shows_pattern(image, config, whole_sensor(config))) << "the raw mosaic stays";
     EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+// The colour steps skipped while binning leave no colour output, even in a
+// pool record whose last image had some: after an unbinned run of half the
+// lines, the 2 x 2 binned images are as large and reuse the record.
+TEST_F(Colour_road, AnImageWhoseColourStepsWereSkippedCarriesNoColourOutput)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR18", 1);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    control->GetCameraState()->image_buffer_count = 1;
+    linear_identity(control);
+    const auto half = static_cast<std::uint32_t>(config.sensor_height / 2);
+    ASSERT_TRUE(control->SetParameterU32(ORU_PARAM_YPIXELS, half));
+    OruColorImage* unbinned = take(control, full_road);
+    ASSERT_NE(unbinned, nullptr);
+    EXPECT_EQ(unbinned->color_byte_count, unbinned->width * unbinned->height * 6);
+    EXPECT_TRUE(control->FreeColorImage(unbinned));
+
+    ASSERT_TRUE(control->SetParameterU32(ORU_PARAM_YPIXELS, static_cast<std::uint32_t>(config.sensor_height)));
+    ASSERT_TRUE(control->SetParameterU32(ORU_PARAM_XBIN, 2));
+    ASSERT_TRUE(control->SetParameterU32(ORU_PARAM_YBIN, 2));
+    OruColorImage* binned = take(control, full_road);
+    ASSERT_EQ(binned, unbinned) << "the pool was rebuilt";
+    EXPECT_EQ(control->GetLastError(), 19u);
+    EXPECT_EQ(binned->color_byte_count, 0u);
+    EXPECT_TRUE(control->FreeColorImage(binned));
 }
 
 // A phase the SDK does not know makes the demosaic refuse. On either road the
@@ -587,6 +542,50 @@ TEST_F(Colour_road, TheScratchpadRefusesItsImageOnAnotherThread)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(pad.processed, std::optional<bool>(false));
     EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(levels(config, image->image_number)), 3));
+    EXPECT_TRUE(control->FreeColorImage(image));
+}
+
+// Runs the scratchpad pipeline twice on its image, noting each answer and
+// the first pixel after it. Used on the taking thread only, for one take.
+struct Twice_scratch_pad {
+    OruCameraInternal* camera;
+    std::array<bool, 2> answers{};
+    std::array<std::array<std::uint16_t, 3>, 2> first_pixel{};
+
+    static void callback(OruColorImage* image, void* context)
+    {
+        auto* pad = static_cast<Twice_scratch_pad*>(context);
+        for (std::size_t run = 0; run < 2; ++run) {
+            pad->answers[run] = pad->camera->ScratchPadPostProcessImage(image);
+            std::copy_n(image->color_buffer, 3, pad->first_pixel[run].begin());
+        }
+    }
+};
+
+// The second run would rewrite what the first left (halve the samples
+// again): it is refused and the image stays as the first run left it.
+TEST_F(Colour_road, TheScratchpadPipelineRunsOnceOnAnImage)
+{
+    const kx_sim_legacy_camera_config config = colour_config("CR19", 3);
+    oru::OruCameraControl* control = open_colour(config);
+    ASSERT_NE(control, nullptr);
+    std::vector<std::uint32_t> halving(3u << table_bits);
+    for (std::uint32_t entry = 0; entry < halving.size(); ++entry) halving[entry] = entry / 3 / 2;
+    linear_with_input_table(control, scratch_pad_pipeline, halving);
+    Twice_scratch_pad pad{control};
+    const auto closing = close_cameras_first();
+    ASSERT_TRUE(control->SetScratchPadCallback(&Twice_scratch_pad::callback, &pad));
+
+    OruColorImage* image = take(control, full_road);
+    ASSERT_NE(image, nullptr);
+    const auto level = levels(config, image->image_number);
+    const std::array<std::uint16_t, 3> halved = {static_cast<std::uint16_t>(level[0] / 2),
+                                                 static_cast<std::uint16_t>(level[1] / 2),
+                                                 static_cast<std::uint16_t>(level[2] / 2)};
+    EXPECT_EQ(pad.answers, (std::array<bool, 2>{true, false}));
+    EXPECT_EQ(pad.first_pixel[0], halved);
+    EXPECT_EQ(pad.first_pixel[1], halved) << "the second run changed the image";
+    EXPECT_TRUE(every_pixel_is<std::uint16_t>(image, widened(level), 3)) << "the camera pipeline's demosaic";
     EXPECT_TRUE(control->FreeColorImage(image));
 }
 

@@ -44,7 +44,7 @@ void call_frames_round()
         EXPECT_FALSE(frames->leave()) << "the waiting retire deletes the object, not the last call";
     });
     entered.arrive_and_wait();
-    EXPECT_TRUE(frames->retire());  // waits for the caller's call
+    EXPECT_TRUE(frames->retire(true));  // waits for the caller's call
     frames.reset();
     caller.join();
 }

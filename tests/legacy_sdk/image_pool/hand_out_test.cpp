@@ -1,5 +1,6 @@
-// Images out with the application: nothing takes them back but the
-// application, and a pool rebuilt or freed meanwhile keeps them alive.
+// Images out with takes and the application: nothing takes them back but the
+// take or, once the take handed them over, the application, and a pool
+// rebuilt or freed meanwhile keeps them alive.
 #include "tests/legacy_sdk/image_pool/pool_fixture.h"
 
 #include <cstring>
@@ -10,6 +11,13 @@ namespace {
 class Hand_out : public Pool {
 protected:
     Hand_out() { EXPECT_EQ(pool.AllocateImages(3), 0u); }
+
+    // An image handed out and over to the application, as a take ends.
+    OruImage* hand_over(OruImage* image)
+    {
+        if (image != nullptr) pool.HandOver(image);
+        return image;
+    }
 
     static bool holds(const OruImage* image, std::uint16_t number)
     {
@@ -28,6 +36,9 @@ TEST_F(Hand_out, AnImageComesBackOnceAndOnlyWhenOut)
     EXPECT_EQ(pool.OutCount(), 1);
     EXPECT_EQ(image->pending_ms, image->taken_time_ms - image->pending_time_ms);
     EXPECT_LT(image->pending_ms, 60000u);
+    EXPECT_FALSE(pool.ReturnImage(image)) << "its take has not handed it over";
+    EXPECT_EQ(pool.OutCount(), 1);
+    pool.HandOver(image);
     EXPECT_TRUE(pool.ReturnImage(image));
     EXPECT_FALSE(pool.ReturnImage(image)) << "given back twice";
     EXPECT_FALSE(pool.ReturnImage(nullptr));
@@ -39,7 +50,7 @@ TEST_F(Hand_out, AnImageComesBackOnceAndOnlyWhenOut)
 TEST_F(Hand_out, TheCameraSideCannotMoveAnImageTheApplicationHolds)
 {
     OruImage* image = fill(2);
-    ASSERT_EQ(pool.HandOutPendingImage(), image);
+    ASSERT_EQ(hand_over(pool.HandOutPendingImage()), image);
     EXPECT_FALSE(pool.ReleaseImage(image));
     EXPECT_FALSE(pool.SetPendingImage(image));
     pool.FreeAllInUseImages();
@@ -61,7 +72,7 @@ TEST_F(Hand_out, TheNewestIsHandedOutAndTheOlderGoBackFree)
     fill(1);
     fill(2);
     OruImage* newest = fill(3);
-    ASSERT_EQ(pool.HandOutLastPendingImage(), newest);
+    ASSERT_EQ(hand_over(pool.HandOutLastPendingImage()), newest);
     expect_counts(2, 0, 1);
     EXPECT_TRUE(pool.ReturnImage(newest));
 }
@@ -74,7 +85,7 @@ TEST_F(Hand_out, AnImageOutlivesItsPoolUntilItComesBack)
         SCOPED_TRACE(rebuild ? "rebuilt" : "freed");
         ASSERT_EQ(pool.AllocateImages(3), 0u);
         OruImage* held = fill(7);
-        ASSERT_EQ(pool.HandOutPendingImage(), held);
+        ASSERT_EQ(hand_over(pool.HandOutPendingImage()), held);
         if (rebuild) {
             pool.SetImageFormat(32, 16, 12, 2);
             EXPECT_EQ(pool.AllocateImages(3), 0u);
