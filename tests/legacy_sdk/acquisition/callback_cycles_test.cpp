@@ -197,9 +197,10 @@ TEST_P(Sdk_ended_against_program_call, BothReturnAndTheSdkOpensAgain)
     ASSERT_TRUE(camera->Open());
     ASSERT_TRUE(camera->Start());
     const Captured_log log;  // from here: the call's own line only
+    // The camera acquires, so a start begins by stopping it.
     Ending_notification ending{sdk, row.end,
                                row.call == Program_call::stop ? "OruCameraControl::Stop() calling m_Camera->Stop()"
-                                                              : "OruCameraControl::Start() calling m_Camera->Start()",
+                                                              : "acquiring: stopping the camera before the start",
                                &log};
     const Sdk_destroyed_last destroying;
     ASSERT_TRUE(camera->SetImageNotificationCallback(&Ending_notification::notification, &ending));
