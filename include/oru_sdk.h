@@ -302,9 +302,9 @@ using OruTextCommandCallback = void (*)(const char* reply, void* context);
 // A demosaiced image on its way through GetPendingColorImage (or
 // GetLastPendingColorImage) with ORU_COLOR_IMAGE_FULL; the callback may run
 // ScratchPadPostProcessImage on it, once. The image is not yet the
-// program's: FreeColorImage of it answers false (see OruImage). An exception the callback throws leaves
-// the take to its caller, which gets no image: the image has gone back to
-// the pool, and the camera goes on delivering images.
+// program's: FreeColorImage of it answers false (see OruImage). An exception
+// the callback throws leaves the take to its caller, which gets no image: the
+// image has gone back to the pool, and the camera goes on delivering images.
 using OruScratchPadCallback = void (*)(OruColorImage* image, void* context);
 
 // Colour operations of ConcatenateColorTransform(operation, output_bit_depth),
@@ -645,8 +645,9 @@ protected:
 
 // The library's exports. oru_create_sdk answers the process's one SDK object
 // (null when it cannot be made); oru_destroy_sdk closes it as Close does, and
-// frees it (null is ignored). oru_set_camera_connect_callback works once the SDK is open (false
-// before); the callback is called on every later connection event.
+// frees it (null is ignored). oru_set_camera_connect_callback works once the
+// SDK is open (false before); the callback is called on every later
+// connection event.
 #ifdef ORU_SDK_BUILD
 #define ORU_SDK_API KX_EXPORT
 #elif defined(_WIN32)

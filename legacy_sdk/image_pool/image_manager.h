@@ -67,12 +67,12 @@ public:
     // Newest pending -> in use, every older pending image -> free.
     OruImage* GetLastPendingImage();
     // in use -> pending, stamped with the millisecond clock; false when the
-    // image is not in use or is out with the application.
+    // image is not in use or is handed out.
     bool SetPendingImage(OruImage* image);
-    // in use -> free; false when the image is not in use or is out with the application.
+    // in use -> free; false when the image is not in use or is handed out.
     bool ReleaseImage(OruImage* image);
     void FreeAllPendingImages();
-    // Images out with the application stay in use.
+    // Images handed out stay in use.
     void FreeAllInUseImages();
 
     // Pending -> in use and out with a take in progress, stamped with the time
@@ -102,7 +102,7 @@ private:
     std::unique_ptr<OruImageInternal> AllocateImage() const;
     // Empties a list into the set of images FreeImages deletes.
     void DequeueAll(ImageList& list, std::unordered_set<const OruImage*>& doomed);
-    // Deletes those images, or retires those out with the application.
+    // Deletes those images, or retires those handed out.
     void DeleteImages(const std::unordered_set<const OruImage*>& doomed);
     OruImageInternal* TakePending(bool newest);
     OruImageInternal* HandOut(OruImageInternal* image);
