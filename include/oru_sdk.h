@@ -257,10 +257,11 @@ enum OruTapBalanceSelect : std::uint32_t { TAP_BALANCE_SELECT_20MHZ = 0, TAP_BAL
 // without waiting, and a camera with calls or callbacks in progress on other
 // threads is released once the last of them has returned (the camera-interface
 // libraries then stay loaded). Once a close or destroy has begun, no callback
-// of its cameras begins. A later Close of an SDK object (oru_create_sdk makes
-// one anew after a destroy), or oru_destroy_sdk of it, made outside every
-// callback returns only once those cameras have been released and no such
-// callback runs any more: free what those callbacks use after that.
+// of its cameras begins. A later Open or Close of an SDK object
+// (oru_create_sdk makes one anew after a destroy), or oru_destroy_sdk of it,
+// made outside every callback first waits until those cameras have been
+// released and no such callback runs any more: free what those callbacks use
+// after that.
 // Stopping, restarting or closing a camera (and closing the SDK) waits for
 // that camera's image thread to leave the callback it runs: two callbacks of
 // which each stops, restarts or closes the camera of the other's thread (two

@@ -49,6 +49,9 @@ bool OruSDKImpl::Open()
 {
     SDK_LOG(log_trace, "Calling OruSDKImpl::Open");
     if (camera_manager != nullptr) return true;
+    // A camera left to a call by a close from inside a callback still uses its
+    // camera-interface object, which a library may hand out again.
+    if (!Callback_scope::inside_callback()) OruCameraManager::AwaitLeftovers();
     camera_manager = OruCameraManager::Create();
     if (camera_manager == nullptr) {
         SDK_LOG(log_error, "OruCameraManager::Create() failed");
