@@ -55,21 +55,6 @@ const Geometry_case geometry_cases[] = {
     {"widened, error reply to nframes", {127, 63}, {255, 63}, error_reply("nframes", 0)},
 };
 
-struct Polled {
-    int status = -1;
-    unsigned short* image = nullptr;
-    int frame_count = 0;
-};
-
-Polled poll(void* camera)
-{
-    Polled p;
-    unsigned char* metadata = nullptr;
-    int metadata_size = 0;
-    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &p.frame_count, &metadata, &metadata_size);
-    return p;
-}
-
 bool told_since(kx_sim_camera* camera, int first, const std::string& command)
 {
     char text[256];
@@ -85,8 +70,8 @@ testing::AssertionResult frames_whole(void* camera, int width, int height, int f
 {
     std::string wrong;
     for (int frame = 0; frame < frames; ++frame) {
-        Polled p;
-        if (!eventually([&] { return (p = poll(camera)).image != nullptr; }))
+        Polled_frame p;
+        if (!eventually([&] { return (p = poll_frame(camera)).image != nullptr; }))
             return testing::AssertionFailure() << "frame " << frame << " never came (status " << p.status << ")";
         for (int i = 0; i < width * height; ++i) {
             auto expected = sim::test_pixel(static_cast<std::uint64_t>(i), static_cast<std::uint32_t>(p.frame_count), 16);
@@ -140,7 +125,7 @@ TEST_F(SimulatedStack, ARearmWhoseSettingsCannotBeReadFailsAndTheNextCutsByTheSi
             EXPECT_EQ(kx_camera_get_is_armed(camera, &armed), 0);
             EXPECT_EQ(armed, 0);
             EXPECT_FALSE(told_since(simulated.camera, sent, "arm"));
-            Polled none = poll(camera);
+            Polled_frame none = poll_frame(camera);
             EXPECT_EQ(none.status, 0);
             EXPECT_EQ(none.image, nullptr);
             ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();

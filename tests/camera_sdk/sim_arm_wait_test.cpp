@@ -27,21 +27,6 @@ constexpr int transfers_at_the_device = 8;
 constexpr int beyond_the_transfers = 12;
 constexpr int close_behind_ms = 10;
 
-struct Polled {
-    int status = -1;
-    unsigned short* image = nullptr;
-    int frame_count = 0;
-};
-
-Polled poll(void* camera)
-{
-    Polled p;
-    unsigned char* metadata = nullptr;
-    int metadata_size = 0;
-    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &p.frame_count, &metadata, &metadata_size);
-    return p;
-}
-
 std::string command_at(kx_sim_camera* camera, int index)
 {
     char text[256] = {};
@@ -118,7 +103,7 @@ protected:
         EXPECT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 1), 0);
         EXPECT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
         EXPECT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
-        EXPECT_TRUE(eventually([&] { return poll(camera).image != nullptr; }));
+        EXPECT_TRUE(eventually([&] { return poll_frame(camera).image != nullptr; }));
         EXPECT_TRUE(kx_sim_camera_keep_in_transit_at_next_stop(simulated.camera, in_transit, apart));
         if (held_up) {
             EXPECT_TRUE(kx_sim_camera_block_data_requests(simulated.camera, 1));
@@ -176,8 +161,8 @@ TEST_F(ArmWait, AnUnplugDuringTheWaitFailsTheArmAndThePollsAfterIt)
     ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
     ASSERT_TRUE(kx_sim_camera_block_data_requests(simulated.camera, 0));
     EXPECT_EQ(arm.answer(), KX_ERROR_DEVICE_DISCONNECTED);
-    EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
-    EXPECT_EQ(poll(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(poll_frame(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
+    EXPECT_EQ(poll_frame(camera).status, KX_ERROR_DEVICE_DISCONNECTED);
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
@@ -190,15 +175,15 @@ TEST_F(ArmWait, APollDuringTheWaitAnswersNoFrameAtOnce)
     ASSERT_NE(camera, nullptr);
     Arm_thread arm(camera);
     ASSERT_TRUE(arm_waits(simulated));
-    Polled during = poll(camera);
+    Polled_frame during = poll_frame(camera);
     bool answered_during_the_wait = !arm.returned() && arm_still_waits(simulated);
     EXPECT_EQ(during.status, 0);
     EXPECT_EQ(during.image, nullptr);
     EXPECT_TRUE(answered_during_the_wait) << "the poll waited for the arm";
     ASSERT_EQ(arm.answer(), 0) << kx_camera_get_last_error();
     EXPECT_EQ(command_at(simulated.camera, commands_before_arm_ + 3), "nframes");
-    Polled first;
-    EXPECT_TRUE(eventually([&] { return (first = poll(camera)).image != nullptr; }));
+    Polled_frame first;
+    EXPECT_TRUE(eventually([&] { return (first = poll_frame(camera)).image != nullptr; }));
     EXPECT_EQ(first.frame_count, 1);
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
@@ -238,8 +223,8 @@ TEST_F(ArmWait, SettingACallbackDuringTheWaitIsRefused)
     EXPECT_EQ(kx_camera_get_frame_available_callback(camera, &callback), 0);
     EXPECT_EQ(callback, nullptr);
     ASSERT_EQ(arm.answer(), 0) << kx_camera_get_last_error();
-    Polled first;
-    EXPECT_TRUE(eventually([&] { return (first = poll(camera)).status != 0 || first.image != nullptr; }));
+    Polled_frame first;
+    EXPECT_TRUE(eventually([&] { return (first = poll_frame(camera)).status != 0 || first.image != nullptr; }));
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.frame_count, 1);
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
@@ -268,7 +253,7 @@ TEST_F(ArmWait, APollWhileTheArmAsksTakesNoFrameOfTheStoppedRun)
     ASSERT_TRUE(kx_sim_camera_withhold_reply(simulated.camera, "image_width", 1));
     Arm_thread arm(camera);
     ASSERT_TRUE(eventually([&] { return kx_sim_camera_command_count(simulated.camera) > commands_before_arm; }));
-    Polled during = poll(camera);
+    Polled_frame during = poll_frame(camera);
     ASSERT_TRUE(kx_sim_camera_send_withheld_replies(simulated.camera));
     EXPECT_EQ(during.status, 0);
     EXPECT_EQ(during.image, nullptr) << "frame " << during.frame_count << " of the stopped run";
@@ -289,7 +274,7 @@ TEST_F(ArmWait, NothingOfAnArmThatADisarmMetIsDelivered)
     ASSERT_EQ(kx_camera_set_frames_per_trigger_zero_for_unlimited(camera, 0), 0);
     ASSERT_EQ(kx_camera_set_image_poll_timeout(camera, 0), 0);
     ASSERT_EQ(kx_camera_arm(camera, 4), 0) << kx_camera_get_last_error();
-    ASSERT_TRUE(eventually([&] { return poll(camera).image != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return poll_frame(camera).image != nullptr; }));
     ASSERT_EQ(kx_camera_disarm(camera), 0);
     constexpr int rounds = 24;
     int met = 0;
@@ -319,7 +304,7 @@ TEST_F(ArmWait, NothingOfAnArmThatADisarmMetIsDelivered)
         ASSERT_EQ(armed, KX_CAMERA_INVALID_OPERATION) << "round " << round << ": " << kx_camera_get_last_error();
         ++met;
         for (int k = 0; k < 3; ++k) {
-            Polled after = poll(camera);
+            Polled_frame after = poll_frame(camera);
             EXPECT_EQ(after.status, 0) << "round " << round;
             EXPECT_EQ(after.image, nullptr)
                 << "round " << round << ": frame " << after.frame_count << " of an arm that answered 1004";
@@ -366,7 +351,7 @@ TEST_P(UnansweredStop, HoldsUpNoPollNorCallbackChange)
     ASSERT_TRUE(eventually([&] { return last_command(simulated.camera) == "stop"; }));
     auto answered = answer_within(std::chrono::milliseconds(1000), [&] {
         return c.callback_change ? kx_camera_set_frame_available_callback(camera, Received::deliver, &received)
-                                 : poll(camera).status;
+                                 : poll_frame(camera).status;
     });
     bool stop_still_unanswered = stopping.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     ASSERT_TRUE(answered.has_value()) << "the call waited for the unanswered stop";

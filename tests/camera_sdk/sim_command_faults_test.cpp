@@ -197,23 +197,6 @@ TEST_F(SimulatedStack, CommandsToACameraThatLeftFailWithDeviceDisconnected)
     EXPECT_EQ(kx_camera_close_camera(camera), 0);
 }
 
-namespace {
-
-struct Poll_result {
-    int status = -1;
-    unsigned short* image = nullptr;
-};
-
-Poll_result poll_frame(void* camera)
-{
-    Poll_result p;
-    int frame_count = 0, metadata_size = 0;
-    unsigned char* metadata = nullptr;
-    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &frame_count, &metadata, &metadata_size);
-    return p;
-}
-
-}  // namespace
 
 // The camera leaves while frames wait in its slots: polls still take those
 // (and those it sent before, still on their way), then fail as its commands
@@ -232,7 +215,7 @@ TEST_F(SimulatedStack, PollsAfterTheCameraLeftTakeTheFramesInItsSlotsThenFail)
     ASSERT_TRUE(eventually([&] { return kx_sim_camera_frames_sent(simulated.camera) >= 20; }));
     ASSERT_TRUE(kx_sim_camera_unplug(simulated.camera));
     int frames = 0;
-    Poll_result p;
+    Polled_frame p;
     while ((p = poll_frame(camera)).status == 0 && p.image && frames <= slots + 8)
         ++frames;
     EXPECT_GE(frames, slots);
@@ -276,7 +259,7 @@ TEST_F(SimulatedStack, AnOpenThatFailsLeavesTheCameraToTheNextOpen)
         ASSERT_NE(camera, nullptr);
         ASSERT_EQ(kx_camera_arm(camera, 2), 0) << kx_camera_get_last_error();
         EXPECT_TRUE(eventually([&] {
-            Poll_result p = poll_frame(camera);
+            Polled_frame p = poll_frame(camera);
             return p.status == 0 && p.image;
         }));
         EXPECT_EQ(kx_camera_close_camera(camera), 0);

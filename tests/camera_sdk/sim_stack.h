@@ -43,6 +43,22 @@ inline int received(kx_sim_camera* camera, const char* text, int since = 0)
     return count;
 }
 
+// One poll's answer, without its tag block.
+struct Polled_frame {
+    int status = -1;
+    unsigned short* image = nullptr;
+    int frame_count = 0;
+};
+
+inline Polled_frame poll_frame(void* camera)
+{
+    Polled_frame p;
+    unsigned char* metadata = nullptr;
+    int metadata_size = 0;
+    p.status = kx_camera_get_pending_frame_or_null(camera, &p.image, &p.frame_count, &metadata, &metadata_size);
+    return p;
+}
+
 // One simulated camera, unplugged and released at the end.
 struct Simulated_camera {
     explicit Simulated_camera(const kx_sim_camera_config& config)
