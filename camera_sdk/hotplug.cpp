@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "camera_sdk/camera_access.h"
@@ -152,16 +151,17 @@ Heard listen(Hotplug& state, std::uint64_t run, Report& report)
 void camera_connect_disconnect_loop(Hotplug& state, std::uint64_t run)
 {
     mark_sdk_thread();
-    std::optional<Clock::time_point> delivered;  // when the event last delivered was heard
+    Clock::time_point delivered{};  // when the event last delivered was heard
+    bool back_from_delivery = false;
     for (;;) {
         Report report;
         {
             Sdk_call inside;
-            if (inside && delivered) {
-                std::chrono::duration<double> elapsed = Clock::now() - *delivered;
+            if (inside && back_from_delivery) {
+                std::chrono::duration<double> elapsed = Clock::now() - delivered;
                 KX_INFO("Bottom  of connect_disconnect loop time elapsed = %f", elapsed.count());
             }
-            delivered.reset();
+            back_from_delivery = false;
             Heard heard = inside && state.current_run == run ? listen(state, run, report) : Heard::end;
             if (heard == Heard::end) {
                 if (inside)
@@ -173,6 +173,7 @@ void camera_connect_disconnect_loop(Hotplug& state, std::uint64_t run)
         }
         deliver(state, report);
         delivered = report.heard;
+        back_from_delivery = true;
     }
 }
 
