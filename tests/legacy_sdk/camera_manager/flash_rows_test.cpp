@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "camera_control/oru_camera_control.h"
 #include "platform/directory.h"
 #include "tests/legacy_sdk/camera_manager/manager_fixture.h"
+#include "tests/support/barrier.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST_F(Flash_rows, RowsReadOnTwoThreadsAnswerTheirOwnPage)
     for (int t = 0; t < 2; ++t) ASSERT_TRUE(read(camera, rows[t], expected[t]));
     ASSERT_NE(expected[0], expected[1]);
 
-    std::latch go(2);
+    Barrier go(2);
     const auto reader = [&](int t) {
         go.arrive_and_wait();
         int wrong = 0;
